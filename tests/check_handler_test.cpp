@@ -1,0 +1,116 @@
+// A program may replace the reaction to a failed check. Here it throws, which
+// lets the tests look at what a failed check leaves behind.
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+struct FailedCheck : std::runtime_error {
+    FailedCheck(const char* condition, const char* file, int line)
+        : std::runtime_error(condition), file(file), line(line) {}
+    std::string file;
+    int line;
+};
+
+#define NUMERIC_VECTOR_ON_CHECK_FAILURE(condition, file, line) throw FailedCheck(condition, file, line)
+
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+
+// Counts the blocks and bytes that the program holds, and the largest request.
+namespace {
+std::size_t live_blocks = 0;
+std::size_t largest_request = 0;
+}  // namespace
+
+void* operator new(std::size_t bytes) {
+    ++live_blocks;
+    if (bytes > largest_request) largest_request = bytes;
+    if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept {
+    if (block == nullptr) return;
+    --live_blocks;
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+
+using numeric_vector::Vector;
+using test_support::elements_of;
+using test_support::make_vector;
+using test_support::read_line;
+
+namespace {
+
+std::string failed_condition_of(void (*action)()) {
+    try {
+        action();
+    } catch (const FailedCheck& failure) {
+        EXPECT_NE(failure.file.find("numeric_vector"), std::string::npos) << failure.file;
+        EXPECT_GT(failure.line, 0);
+        return failure.what();
+    }
+    return "(no check failed)";
+}
+
+TEST(CheckHandler, ReceivesTheConditionTextAndPlace) {
+    EXPECT_EQ(failed_condition_of([] { (void)Vector<int>()[0]; }), "0 <= index && index < count");
+    EXPECT_EQ(failed_condition_of([] { (void)read_line<int>("2 1"); }), "size == vector.length()");
+    EXPECT_EQ(failed_condition_of([] { Vector<int>().allocate(-3); }), "0 <= n");
+}
+
+TEST(CheckHandler, FailedInPlaceSumChangesNothing) {
+    Vector<int> target = make_vector<int>({1, 2, 3});
+    EXPECT_THROW(target += make_vector<int>({1, 1, 1, 1}), FailedCheck);
+    EXPECT_EQ(elements_of(target), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(CheckHandler, SurplusTokensAreNeverStored) {
+    Vector<int> target = make_vector<int>({4, 4});
+    std::istringstream input("1 7 8 9\nnext");
+    EXPECT_THROW(input >> target, FailedCheck);
+    EXPECT_EQ(elements_of(target), (std::vector<int>{4, 4}));
+    std::string rest;
+    std::getline(input, rest);
+    EXPECT_EQ(rest, "next") << "the failing line was consumed whole";
+}
+
+TEST(CheckHandler, HugeDeclaredSizeReservesNothingLarge) {
+    largest_request = 0;
+    EXPECT_THROW((void)read_line<int>("2000000000 1 2"), FailedCheck);
+    EXPECT_THROW((void)read_line<double>("2147483647"), FailedCheck);
+    EXPECT_LT(largest_request, std::size_t{4096});
+}
+
+TEST(Storage, LastOwnerReleasesIt) {
+    const std::size_t before = live_blocks;
+    {
+        Vector<int> a = make_vector<int>({1, 2});
+        Vector<int> b = a;
+        Vector<int> c;
+        for (int round = 0; round < 1000; ++round) {
+            c = a + b;
+            c += a;
+            b = c;
+            a.allocate(2);
+        }
+        EXPECT_LE(live_blocks, before + 4) << "storage grows with the rounds";
+    }
+    EXPECT_EQ(live_blocks, before);
+}
+
+TEST(Storage, FailedCheckLeaksNothing) {
+    const std::size_t before = live_blocks;
+    EXPECT_THROW((void)read_line<double>("3 1 2"), FailedCheck);
+    EXPECT_THROW((void)(make_vector<int>({1}) + make_vector<int>({1, 2})), FailedCheck);
+    EXPECT_EQ(live_blocks, before);
+}
+
+}  // namespace

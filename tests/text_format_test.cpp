@@ -1,0 +1,227 @@
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+
+using numeric_vector::Vector;
+using test_support::elements_of;
+using test_support::make_vector;
+using test_support::names_check;
+using test_support::read_line;
+
+namespace {
+
+template <typename T>
+struct AcceptedLine {
+    std::string line;
+    std::vector<T> elements;
+};
+
+template <typename T>
+void PrintTo(const AcceptedLine<T>& row, std::ostream* os) {
+    *os << '"' << row.line << '"';
+}
+
+class IntLines : public testing::TestWithParam<AcceptedLine<int>> {};
+
+TEST_P(IntLines, ReadAsDeclared) {
+    EXPECT_EQ(elements_of(read_line<int>(GetParam().line)), GetParam().elements);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, IntLines,
+    testing::Values(AcceptedLine<int>{"0", {}}, AcceptedLine<int>{"3 1 2 3", {1, 2, 3}},
+                    AcceptedLine<int>{"3 1 2 3 ", {1, 2, 3}},
+                    AcceptedLine<int>{"\t3 1 2 3", {1, 2, 3}},
+                    AcceptedLine<int>{"3 1  2", {1, 0, 2}},
+                    AcceptedLine<int>{"2 1 \t", {1, 0}},
+                    AcceptedLine<int>{"1 7x", {7}},
+                    AcceptedLine<int>{"3 -4 +5 -0", {-4, 5, 0}},
+                    AcceptedLine<int>{"1 abc", {0}},
+                    AcceptedLine<int>{"2 99999999999 -99999999999", {INT_MAX, INT_MIN}},
+                    AcceptedLine<int>{"2 2147483647 -2147483648", {INT_MAX, INT_MIN}},
+                    AcceptedLine<int>{"1 1.5", {1}},
+                    AcceptedLine<int>{"1 0x1F", {0}},
+                    AcceptedLine<int>{"1 \t9", {9}},
+                    // An empty size token, or one that reads as -1, leaves the
+                    // size to the next token.
+                    AcceptedLine<int>{" 2 1 2", {1, 2}},
+                    AcceptedLine<int>{"-1 2 5 6", {5, 6}},
+                    // A size token that is no number declares nothing.
+                    AcceptedLine<int>{"size", {}},
+                    AcceptedLine<int>{"3 1 2 3\r", {1, 2, 3}}));
+
+class DoubleLines : public testing::TestWithParam<AcceptedLine<double>> {};
+
+TEST_P(DoubleLines, ReadAsDeclared) {
+    EXPECT_EQ(elements_of(read_line<double>(GetParam().line)), GetParam().elements);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, DoubleLines,
+    testing::Values(AcceptedLine<double>{"2 1.5 -2e3", {1.5, -2000}},
+                    AcceptedLine<double>{"2 1.5 2.25", {1.5, 2.25}},
+                    AcceptedLine<double>{"3 .5 5. 1E2", {0.5, 5, 100}},
+                    AcceptedLine<double>{"2 1e400 -1e400", {DBL_MAX, -DBL_MAX}},
+                    AcceptedLine<double>{"1 0.1", {0.1}},
+                    AcceptedLine<double>{"1 2.5e-3x", {0.0025}}));
+
+// Every element token must read exactly as extraction from a stream over that
+// token alone reads it, tricky notations included.
+template <typename T>
+T extracted_alone(const std::string& token) {
+    std::istringstream stream(token);
+    T value{};
+    stream >> value;
+    return value;
+}
+
+template <typename T>
+void expect_tokens_read_as_streams_read_them(const std::vector<std::string>& tokens) {
+    for (const std::string& token : tokens) {
+        const Vector<T> vector = read_line<T>("2 " + token + " 0");
+        ASSERT_EQ(vector.length(), 2) << token;
+        const T expected = extracted_alone<T>(token);
+        // Compare bit patterns so that -0 and 0 differ.
+        EXPECT_EQ(std::memcmp(&vector[0], &expected, sizeof(T)), 0)
+            << "token \"" << token << "\": read " << vector[0] << ", stream reads " << expected;
+    }
+}
+
+const std::vector<std::string> tricky_tokens = {
+    "", "\t", "0", "-0", "+5", "-", "+", "+-5", "--5", "007", "12345678901234567890",
+    "-2147483649", "2147483648", "4294967296", "1.5", ".5", "5.", ".", "1e5", "1E+5", "1e",
+    "1e+", "1e-", "1e-400", "1e400", "-1e400", "4.9e-324", "2.2250738585072011e-308",
+    "1e-320", "0.1", "123456789012345678901234567890", "inf", "-inf", "nan", "NaN",
+    "infinity", "0x1F", "0x", "1.5.3", "1..5", "1e5.5", "1,5", "\xc3\xa9", "9\x80", "3\r",
+    "1.7976931348623157e308", "1.7976931348623159e308", "-0.0", "+.5e-3", "0e0", "00.00e00"};
+
+TEST(ReaderTokens, IntTokensMatchStreamExtraction) {
+    expect_tokens_read_as_streams_read_them<int>(tricky_tokens);
+}
+
+TEST(ReaderTokens, DoubleTokensMatchStreamExtraction) {
+    expect_tokens_read_as_streams_read_them<double>(tricky_tokens);
+}
+
+TEST(ReaderTokens, DenormalsAndNegativeZeroSurvive) {
+    const Vector<double> vector = read_line<double>("2 -0 4.9e-324");
+    EXPECT_TRUE(std::signbit(vector[0]));
+    EXPECT_EQ(vector[1], extracted_alone<double>("4.9e-324"));
+}
+
+TEST(Reader, ConsumesExactlyOneLinePerCall) {
+    std::istringstream input("3 1 2 3\n2 5 6\n1 9");
+    Vector<int> first;
+    Vector<int> second;
+    Vector<int> third;
+    input >> first >> second;
+    EXPECT_EQ(elements_of(first), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(elements_of(second), (std::vector<int>{5, 6}));
+    EXPECT_TRUE(input.good());
+    input >> third;
+    EXPECT_EQ(elements_of(third), (std::vector<int>{9}));
+    EXPECT_TRUE(input.eof());
+}
+
+TEST(Reader, MalformedLineDoesNotFailTheStream) {
+    std::istringstream input("1 abc\n");
+    Vector<int> vector;
+    input >> vector;
+    EXPECT_TRUE(input.good());
+}
+
+TEST(Reader, TargetThatHeldElementsKeepsItsCount) {
+    // Its count stays, so the line's elements follow positions that the fresh
+    // storage holds as zeros.
+    Vector<int> vector = make_vector<int>({8});
+    std::istringstream input("2 7");
+    input >> vector;
+    EXPECT_EQ(elements_of(vector), (std::vector<int>{0, 7}));
+}
+
+TEST(Reader, LongLinesReadWhole) {
+    std::string line = "150";
+    std::vector<int> expected;
+    for (int i = 0; i < 150; ++i) {
+        line += " " + std::to_string(i * 3 - 200);
+        expected.push_back(i * 3 - 200);
+    }
+    const Vector<int> vector = read_line<int>(line);
+    EXPECT_EQ(elements_of(vector), expected);
+    std::vector<int> doubled;
+    for (const int value : expected) doubled.push_back(2 * value);
+    EXPECT_EQ(elements_of(vector + vector), doubled);
+}
+
+TEST(Reader, FallsBackToTheStreamUnderAnotherLocale) {
+    struct CommaDecimal : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    const Vector<double> vector = read_line<double>("2 1,5 2.5");
+    std::locale::global(previous);
+    EXPECT_EQ(elements_of(vector), (std::vector<double>{1.5, 2}));
+}
+
+using ReaderDeathTest = testing::Test;
+
+TEST_F(ReaderDeathTest, MismatchedOrMissingCountsFail) {
+    const char* const failing[] = {
+        "3 1 2",          // fewer elements than declared
+        "3 1 2 3 4",      // more
+        "",               // empty line
+        " ",              // an empty size token and nothing after it
+        "2000000000 1 2", // a size no line of this length can fill
+        "-5 1",           // negative size
+        "-1",             // a size that never arrives
+        "0 1",
+    };
+    for (const char* line : failing) {
+        EXPECT_DEATH(read_line<int>(line), names_check("size == vector.length()")) << '"' << line << '"';
+    }
+}
+
+TEST_F(ReaderDeathTest, EndOfInputFails) {
+    std::istringstream input("1 5\n");
+    Vector<int> first;
+    input >> first;
+    Vector<int> second;
+    EXPECT_DEATH(input >> second, names_check("size == vector.length()"));
+}
+
+TEST_F(ReaderDeathTest, TargetThatHeldElementsFailsOnMismatch) {
+    Vector<int> vector = make_vector<int>({1, 2, 3, 4, 5});
+    std::istringstream input("3 1 2 3");
+    EXPECT_DEATH(input >> vector, names_check("size == vector.length()"));
+}
+
+TEST(Writer, WritesEachElementFollowedByASpace) {
+    std::ostringstream out;
+    out << make_vector<int>({5, 7, 9}) << '|' << Vector<int>() << '|'
+        << make_vector<double>({1.5, 2.25}) << '|' << make_vector<int>({-1});
+    EXPECT_EQ(out.str(), "5 7 9 ||1.5 2.25 |-1 ");
+}
+
+TEST(Writer, UsesTheStreamsFormatting) {
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(2) << make_vector<double>({1.5, 1e6});
+    EXPECT_EQ(out.str(), "1.50 1000000.00 ");
+}
+
+TEST(Writer, WritesASumHandedAsATemporary) {
+    std::ostringstream out;
+    const Vector<int> b = make_vector<int>({4, 5, 6});
+    out << b + b;
+    EXPECT_EQ(out.str(), "8 10 12 ");
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include <limits>
+#include <numeric>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+
+using numeric_vector::Vector;
+using test_support::elements_of;
+using test_support::make_vector;
+using test_support::names_check;
+
+namespace {
+
+TEST(VectorTest, DefaultConstructedIsEmpty) {
+    const Vector<int> vector;
+    EXPECT_EQ(vector.length(), 0);
+}
+
+TEST(VectorTest, AppendAndIndexReachEveryElement) {
+    Vector<int> vector;
+    for (int value = 1; value <= 100; ++value) vector.append(value);
+    ASSERT_EQ(vector.length(), 100);
+    vector[99] = -7;
+    const Vector<int>& view = vector;
+    EXPECT_EQ(view[0], 1);
+    EXPECT_EQ(view[98], 99);
+    EXPECT_EQ(view[99], -7);
+}
+
+TEST(VectorTest, IntegerSums) {
+    const Vector<int> lhs = make_vector<int>({1, 2, 3});
+    const Vector<int> rhs = make_vector<int>({4, 5, 6});
+    EXPECT_EQ(elements_of(lhs + rhs), (std::vector<int>{5, 7, 9}));
+    EXPECT_EQ(elements_of(lhs), (std::vector<int>{1, 2, 3})) << "operands stay as they were";
+
+    Vector<int> target = make_vector<int>({1, 2, 3});
+    target += rhs;
+    EXPECT_EQ(elements_of(target), (std::vector<int>{5, 7, 9}));
+}
+
+TEST(VectorTest, DoubleSums) {
+    const Vector<double> x = make_vector<double>({1.5, 2.25});
+    EXPECT_EQ(elements_of(x + x), (std::vector<double>{3, 4.5}));
+}
+
+TEST(VectorTest, EmptySumsAreEmpty) {
+    Vector<int> lhs;
+    const Vector<int> rhs;
+    EXPECT_EQ((lhs + rhs).length(), 0);
+    lhs += rhs;
+    EXPECT_EQ(lhs.length(), 0);
+}
+
+// The default storage holds 100 elements; sums of longer vectors must still
+// be complete and right.
+TEST(VectorTest, SumsPastTheDefaultStorage) {
+    for (const int n : {101, 150, 5000}) {
+        std::vector<int> values(static_cast<std::size_t>(n));
+        std::iota(values.begin(), values.end(), 1);
+        const Vector<int> vector = make_vector(values);
+
+        std::vector<int> doubled;
+        for (const int value : values) doubled.push_back(2 * value);
+        EXPECT_EQ(elements_of(vector + vector), doubled) << n << " elements";
+
+        Vector<int> target = make_vector(values);
+        target += vector;
+        EXPECT_EQ(elements_of(target), doubled) << n << " elements";
+    }
+}
+
+TEST(VectorTest, AppendingToASumUsesItsSpareStorage) {
+    Vector<int> sum = make_vector<int>({1}) + make_vector<int>({2});
+    for (int value = 0; value < 99; ++value) sum.append(value);
+    EXPECT_EQ(sum.length(), 100);
+    EXPECT_EQ(sum[0], 3);
+    EXPECT_EQ(sum[99], 98);
+}
+
+TEST(VectorTest, SignedOverflowWrapsAround) {
+    const int max = std::numeric_limits<int>::max();
+    const int min = std::numeric_limits<int>::min();
+    const Vector<int> highs = make_vector<int>({max, min});
+    const Vector<int> ones = make_vector<int>({1, -1});
+    EXPECT_EQ(elements_of(highs + ones), (std::vector<int>{min, max}));
+}
+
+TEST(VectorTest, AddingAVectorToItselfDoublesIt) {
+    Vector<int> vector = make_vector<int>({1, 2, 3});
+    vector += vector;
+    EXPECT_EQ(elements_of(vector), (std::vector<int>{2, 4, 6}));
+
+    Vector<int> copy = vector;
+    vector += copy;
+    EXPECT_EQ(elements_of(vector), (std::vector<int>{4, 8, 12}));
+}
+
+TEST(VectorTest, CopiesShareElementsButNotCount) {
+    Vector<int> source = make_vector<int>({1, 2, 3});
+    Vector<int> copy = source;
+    copy += source;
+    EXPECT_EQ(elements_of(source), (std::vector<int>{2, 4, 6}));
+
+    copy.append(9);
+    EXPECT_EQ(copy.length(), 4);
+    EXPECT_EQ(source.length(), 3);
+
+    Vector<int> assigned;
+    assigned = source;
+    assigned[0] = 100;
+    EXPECT_EQ(source[0], 100);
+}
+
+TEST(VectorTest, AllocateGivesZeroedStorageAndKeepsCount) {
+    Vector<int> vector = make_vector<int>({1, 2, 3});
+    Vector<int> copy = vector;
+    vector.allocate(5);
+    EXPECT_EQ(elements_of(vector), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(elements_of(copy), (std::vector<int>{1, 2, 3})) << "old storage stays with the copy";
+
+    // Storage smaller than the count still covers every counted element.
+    vector.allocate(0);
+    EXPECT_EQ(elements_of(vector), (std::vector<int>{0, 0, 0}));
+
+    Vector<int> empty;
+    empty.allocate(0);
+    EXPECT_EQ(empty.length(), 0);
+}
+
+TEST(VectorTest, AssigningASumLeavesTheOldStorageToItsOtherOwners) {
+    Vector<int> c = make_vector<int>({1, 1});
+    const Vector<int> keeper = c;
+    c = make_vector<int>({2, 3}) + make_vector<int>({4, 5});
+    EXPECT_EQ(elements_of(c), (std::vector<int>{6, 8}));
+    EXPECT_EQ(elements_of(keeper), (std::vector<int>{1, 1}));
+}
+
+using VectorDeathTest = testing::Test;
+
+TEST_F(VectorDeathTest, IndexOutsideTheCountFails) {
+    const Vector<int> vector = make_vector<int>({1, 2, 3});
+    const Vector<int> empty;
+    for (const int index : {-1, 3, std::numeric_limits<int>::min()}) {
+        EXPECT_DEATH((void)vector[index], names_check("0 <= index && index < count")) << index;
+    }
+    EXPECT_DEATH((void)empty[0], names_check("0 <= index && index < count"));
+    Vector<int> writable = vector;
+    EXPECT_DEATH(writable[3] = 1, names_check("0 <= index && index < count"));
+}
+
+TEST_F(VectorDeathTest, UnequalLengthsFail) {
+    const Vector<int> three = make_vector<int>({1, 2, 3});
+    const Vector<int> four = make_vector<int>({1, 2, 3, 4});
+    EXPECT_DEATH((void)(three + four), names_check("lhsVector.length() == rhsVector.length()"));
+    Vector<int> target = three;
+    EXPECT_DEATH(target += four, names_check("length() == vector.length()"));
+}
+
+TEST_F(VectorDeathTest, AppendBeyondTheStorageFails) {
+    Vector<int> vector;
+    for (int value = 0; value < 100; ++value) vector.append(value);
+    EXPECT_DEATH(vector.append(100), names_check("count < capacity"));
+
+    Vector<double> small;
+    small.allocate(1);
+    small.append(1.0);
+    EXPECT_DEATH(small.append(2.0), names_check("count < capacity"));
+}
+
+TEST_F(VectorDeathTest, NegativeAllocationFails) {
+    Vector<int> vector;
+    EXPECT_DEATH(vector.allocate(-1), names_check("0 <= n"));
+}
+
+}  // namespace
