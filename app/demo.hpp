@@ -5,8 +5,10 @@
 // them and their sums as labelled lines on standard output.
 void runDemo();
 
+#ifndef _WIN32
 // Stands in for the Windows "pause" command where there is none: prompts,
 // waits for one key and ends the line.
 void pauseConsole();
+#endif
 
 #endif

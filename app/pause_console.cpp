@@ -2,14 +2,11 @@
 
 #include <iostream>
 
-#ifndef _WIN32
 #include <termios.h>
 #include <unistd.h>
-#endif
 
 void pauseConsole() {
     std::cout << "Press any key to continue . . . " << std::flush;
-#ifndef _WIN32
     // At a terminal one key is enough, without waiting for Enter.
     termios saved{};
     const bool terminal = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &saved) == 0;
@@ -22,8 +19,5 @@ void pauseConsole() {
     }
     std::cin.get();
     if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-#else
-    std::cin.get();
-#endif
     std::cout << std::endl;
 }
