@@ -1,0 +1,35 @@
+// Uses every part of the header, for the element types users pick, so that
+// strict warnings and static analysers see all of it instantiated.
+#include <numeric_vector>
+
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+template <typename T>
+int exercise(const char* line) {
+    std::istringstream input(line);
+    numeric_vector::Vector<T> vector;
+    input >> vector;
+    numeric_vector::Vector<T> copy = vector;
+    copy += vector;
+    numeric_vector::Vector<T> sum;
+    sum = copy + vector;
+    sum.append(T(1));
+    sum.allocate(sum.length());
+    const numeric_vector::Vector<T>& view = sum;
+    std::cout << view << '\n';
+    return view.length() > 0 && view[0] == T(0) ? 0 : 1;
+}
+
+}  // namespace
+
+int main() {
+    try {
+        return exercise<int>("2 1 2") + exercise<double>("2 1.5 -2e3") + exercise<float>("1 0.5") +
+               exercise<long long>("1 9") + exercise<short>("1 -3") + exercise<unsigned>("1 7");
+    } catch (...) {
+        return 2;
+    }
+}
