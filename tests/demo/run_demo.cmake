@@ -1,11 +1,18 @@
 # Runs the demonstration on one input file and compares what it shows:
 # standard output byte for byte, the exit, and the failed check's report.
-#   DEMO, EMULATOR (may be empty), INPUT, EXPECTED (the dialogue),
-#   OUTCOME (success|abort), CHECK (the condition text of the failing check),
-#   WINDOWS (the program is a Windows console program)
+#   DEMO, EMULATOR (a command list to run it with; may be empty), INPUT,
+#   EXPECTED (the dialogue), LINES (compare the first LINES lines of EXPECTED
+#   only), OUTCOME (success|abort), CHECK (the condition text of the failing
+#   check), WINDOWS (the program is a Windows console program),
+#   VALGRIND (run under valgrind's memcheck: no error, no byte lost)
 
 # Through files, which keep line ends as the program wrote them.
 get_filename_component(name ${INPUT} NAME_WE)
+if(VALGRIND)
+    set(EMULATOR ${VALGRIND} --leak-check=full --show-leak-kinds=definite,indirect,possible
+        --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=97)
+    set(name valgrind.${name})
+endif()
 set(output_file ${CMAKE_CURRENT_BINARY_DIR}/${name}.stdout)
 set(error_file ${CMAKE_CURRENT_BINARY_DIR}/${name}.stderr)
 execute_process(
@@ -18,7 +25,29 @@ file(READ ${output_file} output)
 file(READ ${error_file} errors)
 
 file(READ ${EXPECTED} expected)
+if(LINES)
+    set(kept "")
+    foreach(line RANGE 1 ${LINES})
+        string(FIND "${expected}" "\n" end)
+        math(EXPR end "${end} + 1")
+        string(SUBSTRING "${expected}" 0 ${end} first)
+        string(SUBSTRING "${expected}" ${end} -1 expected)
+        string(APPEND kept "${first}")
+    endforeach()
+    set(expected "${kept}")
+endif()
 set(failures "")
+
+if(VALGRIND)
+    string(FIND "${errors}" "ERROR SUMMARY: 0 errors" at)
+    if(at EQUAL -1)
+        string(APPEND failures "valgrind found errors or lost bytes\n")
+    endif()
+    string(FIND "${errors}" "All heap blocks were freed" at)
+    if(OUTCOME STREQUAL "success" AND at EQUAL -1)
+        string(APPEND failures "memory still in use at the end of a successful run\n")
+    endif()
+endif()
 
 if(OUTCOME STREQUAL "success")
     # The run ends with the pause. On Windows it is the command interpreter's
