@@ -53,10 +53,10 @@ TEST(VectorTest, EmptySumsAreEmpty) {
     EXPECT_EQ(lhs.length(), 0);
 }
 
-// The default storage holds 100 elements; sums of longer vectors must still
-// be complete and right.
-TEST(VectorTest, SumsPastTheDefaultStorage) {
-    for (const int n : {101, 150, 5000}) {
+// Lengths around the loops' blocks of eight, and past the default storage of
+// 100 elements: every sum must be complete and right.
+TEST(VectorTest, SumsAreCompleteAtEveryLength) {
+    for (const int n : {7, 8, 9, 17, 101, 150, 5000}) {
         std::vector<int> values(static_cast<std::size_t>(n));
         std::iota(values.begin(), values.end(), 1);
         const Vector<int> vector = make_vector(values);
@@ -68,6 +68,10 @@ TEST(VectorTest, SumsPastTheDefaultStorage) {
         Vector<int> target = make_vector(values);
         target += vector;
         EXPECT_EQ(elements_of(target), doubled) << n << " elements";
+
+        Vector<int> self = make_vector(values);
+        self += self;
+        EXPECT_EQ(elements_of(self), doubled) << n << " elements, added to itself";
     }
 }
 
