@@ -2,7 +2,9 @@
 // std::valarray (the baseline), a plain loop over std::vector, and Eigen.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <valarray>
 #include <vector>
 
@@ -15,8 +17,6 @@
 
 namespace {
 
-using numeric_vector::Vector;
-
 template <typename T>
 std::vector<T> sample(std::size_t n, int salt) {
     std::vector<T> values(n);
@@ -24,33 +24,62 @@ std::vector<T> sample(std::size_t n, int salt) {
     return values;
 }
 
+// Each contender: how to build it from values, and the three operations, each
+// written the way a user of that type writes it.
 template <typename T>
-struct Operands {
-    explicit Operands(std::size_t n) : a(sample<T>(n, 300)), b(sample<T>(n, 700)) {}
-    std::vector<T> a;
-    std::vector<T> b;
+struct VectorKind {
+    using Type = numeric_vector::Vector<T>;
+    static Type make(const std::vector<T>& values) {
+        Type vector;
+        vector.allocate(static_cast<int>(values.size()));
+        for (const T& value : values) vector.append(value);
+        return vector;
+    }
+    static Type sum(const Type& a, const Type& b) { return a + b; }
+    static void add(Type& a, const Type& b) { a += b; }
+    static void assign(Type& c, const Type& a, const Type& b) { c = a + b; }
+    static const T* data(const Type& v) { return &v[0]; }
 };
 
 template <typename T>
-Vector<T> to_vector(const std::vector<T>& values) {
-    Vector<T> vector;
-    vector.allocate(static_cast<int>(values.size()));
-    for (const T& value : values) vector.append(value);
-    return vector;
-}
+struct ValarrayKind {
+    using Type = std::valarray<T>;
+    static Type make(const std::vector<T>& values) { return Type(values.data(), values.size()); }
+    static Type sum(const Type& a, const Type& b) { return a + b; }
+    static void add(Type& a, const Type& b) { a += b; }
+    static void assign(Type& c, const Type& a, const Type& b) { c = a + b; }
+    static const T* data(const Type& v) { return &v[0]; }
+};
 
 template <typename T>
-using EigenVector = Eigen::Matrix<T, Eigen::Dynamic, 1>;
+struct StdVectorKind {
+    using Type = std::vector<T>;
+    static Type make(const std::vector<T>& values) { return values; }
+    static Type sum(const Type& a, const Type& b) {
+        Type s(a.size());
+        for (std::size_t i = 0; i < a.size(); ++i) s[i] = a[i] + b[i];
+        return s;
+    }
+    static void add(Type& a, const Type& b) {
+        for (std::size_t i = 0; i < a.size(); ++i) a[i] += b[i];
+    }
+    static void assign(Type& c, const Type& a, const Type& b) {
+        for (std::size_t i = 0; i < a.size(); ++i) c[i] = a[i] + b[i];
+    }
+    static const T* data(const Type& v) { return v.data(); }
+};
 
 template <typename T>
-EigenVector<T> to_eigen(const std::vector<T>& values) {
-    return Eigen::Map<const EigenVector<T>>(values.data(), static_cast<Eigen::Index>(values.size()));
-}
-
-template <typename T>
-std::valarray<T> to_valarray(const std::vector<T>& values) {
-    return std::valarray<T>(values.data(), values.size());
-}
+struct EigenKind {
+    using Type = Eigen::Matrix<T, Eigen::Dynamic, 1>;
+    static Type make(const std::vector<T>& values) {
+        return Eigen::Map<const Type>(values.data(), static_cast<Eigen::Index>(values.size()));
+    }
+    static Type sum(const Type& a, const Type& b) { return a + b; }
+    static void add(Type& a, const Type& b) { a += b; }
+    static void assign(Type& c, const Type& a, const Type& b) { c = a + b; }
+    static const T* data(const Type& v) { return v.data(); }
+};
 
 void count_bytes(benchmark::State& state, std::size_t n, std::size_t elementSize) {
     // Two operands read, one result written.
@@ -58,179 +87,70 @@ void count_bytes(benchmark::State& state, std::size_t n, std::size_t elementSize
 }
 
 // s = a + b, into a new object.
-template <typename T>
-void sum_vector(benchmark::State& state, std::size_t n) {
-    const Operands<T> in(n);
-    const Vector<T> a = to_vector(in.a), b = to_vector(in.b);
-    for (auto _ : state) {
-        Vector<T> s = a + b;
-        benchmark::DoNotOptimize(&s[0]);
-        benchmark::ClobberMemory();
+struct Sum {
+    template <typename T, typename Kind>
+    static void run(benchmark::State& state, std::size_t n) {
+        const auto a = Kind::make(sample<T>(n, 300));
+        const auto b = Kind::make(sample<T>(n, 700));
+        for (auto _ : state) {
+            const typename Kind::Type s = Kind::sum(a, b);
+            benchmark::DoNotOptimize(Kind::data(s));
+            benchmark::ClobberMemory();
+        }
+        count_bytes(state, n, sizeof(T));
     }
-    count_bytes(state, n, sizeof(T));
-}
-
-template <typename T>
-void sum_valarray(benchmark::State& state, std::size_t n) {
-    const Operands<T> in(n);
-    const std::valarray<T> a = to_valarray(in.a), b = to_valarray(in.b);
-    for (auto _ : state) {
-        std::valarray<T> s = a + b;
-        benchmark::DoNotOptimize(&s[0]);
-        benchmark::ClobberMemory();
-    }
-    count_bytes(state, n, sizeof(T));
-}
-
-template <typename T>
-void sum_std_vector(benchmark::State& state, std::size_t n) {
-    const Operands<T> in(n);
-    for (auto _ : state) {
-        std::vector<T> s(n);
-        for (std::size_t i = 0; i < n; ++i) s[i] = in.a[i] + in.b[i];
-        benchmark::DoNotOptimize(s.data());
-        benchmark::ClobberMemory();
-    }
-    count_bytes(state, n, sizeof(T));
-}
-
-template <typename T>
-void sum_eigen(benchmark::State& state, std::size_t n) {
-    const Operands<T> in(n);
-    const EigenVector<T> a = to_eigen(in.a), b = to_eigen(in.b);
-    for (auto _ : state) {
-        EigenVector<T> s = a + b;
-        benchmark::DoNotOptimize(s.data());
-        benchmark::ClobberMemory();
-    }
-    count_bytes(state, n, sizeof(T));
-}
+};
 
 // a += b.
-template <typename T>
-void add_vector(benchmark::State& state, std::size_t n) {
-    const Operands<T> in(n);
-    Vector<T> a = to_vector(in.a);
-    const Vector<T> b = to_vector(in.b);
-    for (auto _ : state) {
-        a += b;
-        benchmark::DoNotOptimize(&a[0]);
-        benchmark::ClobberMemory();
+struct Add {
+    template <typename T, typename Kind>
+    static void run(benchmark::State& state, std::size_t n) {
+        auto a = Kind::make(sample<T>(n, 300));
+        const auto b = Kind::make(sample<T>(n, 700));
+        for (auto _ : state) {
+            Kind::add(a, b);
+            benchmark::DoNotOptimize(Kind::data(a));
+            benchmark::ClobberMemory();
+        }
+        count_bytes(state, n, sizeof(T));
     }
-    count_bytes(state, n, sizeof(T));
-}
-
-template <typename T>
-void add_valarray(benchmark::State& state, std::size_t n) {
-    const Operands<T> in(n);
-    std::valarray<T> a = to_valarray(in.a);
-    const std::valarray<T> b = to_valarray(in.b);
-    for (auto _ : state) {
-        a += b;
-        benchmark::DoNotOptimize(&a[0]);
-        benchmark::ClobberMemory();
-    }
-    count_bytes(state, n, sizeof(T));
-}
-
-template <typename T>
-void add_std_vector(benchmark::State& state, std::size_t n) {
-    Operands<T> in(n);
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < n; ++i) in.a[i] += in.b[i];
-        benchmark::DoNotOptimize(in.a.data());
-        benchmark::ClobberMemory();
-    }
-    count_bytes(state, n, sizeof(T));
-}
-
-template <typename T>
-void add_eigen(benchmark::State& state, std::size_t n) {
-    const Operands<T> in(n);
-    EigenVector<T> a = to_eigen(in.a);
-    const EigenVector<T> b = to_eigen(in.b);
-    for (auto _ : state) {
-        a += b;
-        benchmark::DoNotOptimize(a.data());
-        benchmark::ClobberMemory();
-    }
-    count_bytes(state, n, sizeof(T));
-}
+};
 
 // c = a + b, into an existing object.
-template <typename T>
-void assign_vector(benchmark::State& state, std::size_t n) {
-    const Operands<T> in(n);
-    const Vector<T> a = to_vector(in.a), b = to_vector(in.b);
-    Vector<T> c = a + b;
-    for (auto _ : state) {
-        c = a + b;
-        benchmark::DoNotOptimize(&c[0]);
-        benchmark::ClobberMemory();
+struct Assign {
+    template <typename T, typename Kind>
+    static void run(benchmark::State& state, std::size_t n) {
+        const auto a = Kind::make(sample<T>(n, 300));
+        const auto b = Kind::make(sample<T>(n, 700));
+        auto c = Kind::make(sample<T>(n, 0));
+        for (auto _ : state) {
+            Kind::assign(c, a, b);
+            benchmark::DoNotOptimize(Kind::data(c));
+            benchmark::ClobberMemory();
+        }
+        count_bytes(state, n, sizeof(T));
     }
-    count_bytes(state, n, sizeof(T));
-}
+};
 
-template <typename T>
-void assign_valarray(benchmark::State& state, std::size_t n) {
-    const Operands<T> in(n);
-    const std::valarray<T> a = to_valarray(in.a), b = to_valarray(in.b);
-    std::valarray<T> c(n);
-    for (auto _ : state) {
-        c = a + b;
-        benchmark::DoNotOptimize(&c[0]);
-        benchmark::ClobberMemory();
-    }
-    count_bytes(state, n, sizeof(T));
-}
-
-template <typename T>
-void assign_std_vector(benchmark::State& state, std::size_t n) {
-    const Operands<T> in(n);
-    std::vector<T> c(n);
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < n; ++i) c[i] = in.a[i] + in.b[i];
-        benchmark::DoNotOptimize(c.data());
-        benchmark::ClobberMemory();
-    }
-    count_bytes(state, n, sizeof(T));
-}
-
-template <typename T>
-void assign_eigen(benchmark::State& state, std::size_t n) {
-    const Operands<T> in(n);
-    const EigenVector<T> a = to_eigen(in.a), b = to_eigen(in.b);
-    EigenVector<T> c(static_cast<Eigen::Index>(n));
-    for (auto _ : state) {
-        c = a + b;
-        benchmark::DoNotOptimize(c.data());
-        benchmark::ClobberMemory();
-    }
-    count_bytes(state, n, sizeof(T));
+template <typename Operation, typename T>
+void register_case(const std::string& name, std::size_t n) {
+    using Bench = void (*)(benchmark::State&, std::size_t);
+    const std::pair<const char*, Bench> contenders[] = {
+        {"valarray", &Operation::template run<T, ValarrayKind<T>>},
+        {"Vector", &Operation::template run<T, VectorKind<T>>},
+        {"std::vector", &Operation::template run<T, StdVectorKind<T>>},
+        {"Eigen", &Operation::template run<T, EigenKind<T>>},
+    };
+    for (const auto& [contender, bench] : contenders)
+        benchmark::RegisterBenchmark((name + "/" + contender + "/" + std::to_string(n)).c_str(), bench, n);
 }
 
 template <typename T>
 void register_type(const std::string& type) {
-    using Bench = void (*)(benchmark::State&, std::size_t);
-    struct Case {
-        const char* name;
-        Bench vector, valarray, stdVector, eigen;
-    };
-    const Case cases[] = {
-        {"s = a + b", sum_vector<T>, sum_valarray<T>, sum_std_vector<T>, sum_eigen<T>},
-        {"a += b", add_vector<T>, add_valarray<T>, add_std_vector<T>, add_eigen<T>},
-        {"c = a + b", assign_vector<T>, assign_valarray<T>, assign_std_vector<T>, assign_eigen<T>},
-    };
     for (const std::size_t n : {std::size_t{1000}, std::size_t{100000}, std::size_t{2000000}}) {
-        for (const Case& c : cases) {
-            const std::string prefix = std::string(c.name) + " <" + type + ">/";
-            const std::string size = "/" + std::to_string(n);
-            const std::pair<const char*, Bench> contenders[] = {
-                {"valarray", c.valarray}, {"Vector", c.vector}, {"std::vector", c.stdVector}, {"Eigen", c.eigen}};
-            for (const auto& [contender, bench] : contenders) {
-                benchmark::RegisterBenchmark((prefix + contender + size).c_str(), bench, n);
-            }
-        }
+        register_case<Sum, T>("s = a + b <" + type + ">", n);
+        register_case<Add, T>("a += b <" + type + ">", n);
+        register_case<Assign, T>("c = a + b <" + type + ">", n);
     }
 }
 
