@@ -53,10 +53,10 @@ TEST(VectorTest, EmptySumsAreEmpty) {
     EXPECT_EQ(lhs.length(), 0);
 }
 
-// Lengths around the loops' blocks of eight, and past the default storage of
+// Lengths around the loops' blocks of sixteen, and past the default storage of
 // 100 elements: every sum must be complete and right.
 TEST(VectorTest, SumsAreCompleteAtEveryLength) {
-    for (const int n : {7, 8, 9, 17, 101, 150, 5000}) {
+    for (const int n : {1, 15, 16, 17, 33, 101, 150, 5000}) {
         std::vector<int> values(static_cast<std::size_t>(n));
         std::iota(values.begin(), values.end(), 1);
         const Vector<int> vector = make_vector(values);
