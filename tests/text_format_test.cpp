@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <iomanip>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,6 +111,42 @@ TEST(ReaderTokens, IntTokensMatchStreamExtraction) {
 
 TEST(ReaderTokens, DoubleTokensMatchStreamExtraction) {
     expect_tokens_read_as_streams_read_them<double>(tricky_tokens);
+}
+
+// Plain decimal tokens take the reader's fast path; on every platform's
+// runtime they must still read exactly as its stream extraction reads them.
+std::vector<std::string> random_decimal_tokens(int count) {
+    std::mt19937 random(20261222);
+    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto digits = [&](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += static_cast<char>('0' + pick(0, 9));
+        return text;
+    };
+    std::vector<std::string> tokens;
+    for (int i = 0; i < count; ++i) {
+        std::string token = pick(0, 3) == 0 ? "-" : pick(0, 5) == 0 ? "+" : "";
+        token += digits(pick(1, 20));
+        if (pick(0, 1) == 1) token += "." + digits(pick(0, 20));
+        if (pick(0, 2) == 0) token += (pick(0, 1) == 1 ? "e" : "E") + std::to_string(pick(-330, 310));
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
+TEST(ReaderTokens, RandomDecimalsMatchStreamExtraction) {
+    const std::vector<std::string> tokens = random_decimal_tokens(20000);
+    std::string line = std::to_string(tokens.size());
+    for (const std::string& token : tokens) line += " " + token;
+    const Vector<double> doubles = read_line<double>(line);
+    const Vector<int> ints = read_line<int>(line);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const int index = static_cast<int>(i);
+        const double expectedDouble = extracted_alone<double>(tokens[i]);
+        const int expectedInt = extracted_alone<int>(tokens[i]);
+        ASSERT_EQ(std::memcmp(&doubles[index], &expectedDouble, sizeof(double)), 0) << tokens[i];
+        ASSERT_EQ(ints[index], expectedInt) << tokens[i];
+    }
 }
 
 TEST(ReaderTokens, DenormalsAndNegativeZeroSurvive) {
