@@ -22,7 +22,9 @@ void runDemo() {
 
     c = a + b;
     std::cout << std::setw(labelWidth) << "c = a + b: " << c << std::endl;
-    std::cout << std::setw(labelWidth) << "b + c: " << b + c << std::endl;
+    // Each sum exists before any part of its line is written.
+    const Vector<int> bPlusC = b + c;
+    std::cout << std::setw(labelWidth) << "b + c: " << bPlusC << std::endl;
 
     Vector<int> d = a + c;
     std::cout << std::setw(labelWidth) << "d = a + c: " << d << std::endl;
@@ -33,5 +35,6 @@ void runDemo() {
     std::cout << "Input vector x\n";
     std::cin >> x;
     std::cout << std::setw(labelWidth) << "Vector x: " << x << std::endl;
-    std::cout << std::setw(labelWidth) << "Vector x + x: " << x + x << std::endl;
+    const Vector<double> xPlusX = x + x;
+    std::cout << std::setw(labelWidth) << "Vector x + x: " << xPlusX << std::endl;
 }

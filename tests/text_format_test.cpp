@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceptedLine<int>{"3 1  2", {1, 0, 2}},
                     AcceptedLine<int>{"2 1 \t", {1, 0}},
                     AcceptedLine<int>{"1 7x", {7}},
+                    AcceptedLine<int>{"1 1:", {1}},
                     AcceptedLine<int>{"3 -4 +5 -0", {-4, 5, 0}},
                     AcceptedLine<int>{"1 abc", {0}},
                     AcceptedLine<int>{"2 99999999999 -99999999999", {INT_MAX, INT_MIN}},
@@ -56,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // size to the next token.
                     AcceptedLine<int>{" 2 1 2", {1, 2}},
                     AcceptedLine<int>{"-1 2 5 6", {5, 6}},
+                    AcceptedLine<int>{"\t 1 5", {5}},
                     // A size token that is no number declares nothing.
                     AcceptedLine<int>{"size", {}},
                     AcceptedLine<int>{"3 1 2 3\r", {1, 2, 3}}));
@@ -103,7 +105,16 @@ const std::vector<std::string> tricky_tokens = {
     "1e+", "1e-", "1e-400", "1e400", "-1e400", "4.9e-324", "2.2250738585072011e-308",
     "1e-320", "0.1", "123456789012345678901234567890", "inf", "-inf", "nan", "NaN",
     "infinity", "0x1F", "0x", "1.5.3", "1..5", "1e5.5", "1,5", "\xc3\xa9", "9\x80", "3\r",
-    "1.7976931348623157e308", "1.7976931348623159e308", "-0.0", "+.5e-3", "0e0", "00.00e00"};
+    "1.7976931348623157e308", "1.7976931348623159e308", "-0.0", "+.5e-3", "0e0", "00.00e00",
+    // Characters that sort just before and after the digits.
+    "1:", "1/", "/1", ":1", "12:3",
+    // Values that x87 arithmetic rounds twice.
+    "539927259536665e8", "28500735.8664E+20", "64848239254e+21", "-789829791049E+18",
+    "+9548063391141E13", "48.7252781766E29", "6318321633383673E12",
+    // Exponents and digit runs at the limits of the direct conversion.
+    "9007199254740992", "9007199254740993", "9007199254740993e-22", "1e22", "1e23", "1e-22",
+    "1e-23", "1234567890123456789", "12345678901234567891", "0.0000000000000000000001234",
+    "1e9999", "1e10000", "0e99999999999", "1e-99999999999", "-0e5"};
 
 TEST(ReaderTokens, IntTokensMatchStreamExtraction) {
     expect_tokens_read_as_streams_read_them<int>(tricky_tokens);
@@ -115,38 +126,62 @@ TEST(ReaderTokens, DoubleTokensMatchStreamExtraction) {
 
 // Plain decimal tokens take the reader's fast path; on every platform's
 // runtime they must still read exactly as its stream extraction reads them.
-std::vector<std::string> random_decimal_tokens(int count) {
-    std::mt19937 random(20261222);
-    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    auto digits = [&](int n) {
+class RandomDecimals {
+public:
+    std::string token(int maxDigits, int minExponent, int maxExponent, bool alwaysExponent) {
+        std::string text = pick(0, 3) == 0 ? "-" : pick(0, 5) == 0 ? "+" : "";
+        std::string mantissa = digits(pick(1, maxDigits));
+        // A decimal point anywhere in the digits, or none.
+        if (pick(0, 1) == 1) mantissa.insert(static_cast<std::size_t>(pick(0, static_cast<int>(mantissa.size()))), ".");
+        text += mantissa;
+        if (alwaysExponent || pick(0, 2) == 0)
+            text += (pick(0, 1) == 1 ? "e" : "E") + std::string(pick(0, 3) == 0 ? "+" : "") +
+                    std::to_string(pick(minExponent, maxExponent));
+        return text;
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+    std::string digits(int n) {
         std::string text;
         for (int i = 0; i < n; ++i) text += static_cast<char>('0' + pick(0, 9));
         return text;
-    };
-    std::vector<std::string> tokens;
-    for (int i = 0; i < count; ++i) {
-        std::string token = pick(0, 3) == 0 ? "-" : pick(0, 5) == 0 ? "+" : "";
-        token += digits(pick(1, 20));
-        if (pick(0, 1) == 1) token += "." + digits(pick(0, 20));
-        if (pick(0, 2) == 0) token += (pick(0, 1) == 1 ? "e" : "E") + std::to_string(pick(-330, 310));
-        tokens.push_back(token);
     }
-    return tokens;
+    std::mt19937 random{20261222};
+};
+
+template <typename T>
+void expect_line_reads_as_streams_read_each_token(const std::vector<std::string>& tokens) {
+    std::string line = std::to_string(tokens.size());
+    for (const std::string& token : tokens) line += " " + token;
+    const Vector<T> vector = read_line<T>(line);
+    ASSERT_EQ(static_cast<std::size_t>(vector.length()), tokens.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const T expected = extracted_alone<T>(tokens[i]);
+        const T& actual = vector[static_cast<int>(i)];
+        if (std::memcmp(&actual, &expected, sizeof(T)) != 0 && ++differing <= 5)
+            ADD_FAILURE() << "token \"" << tokens[i] << "\": read " << std::setprecision(17) << actual
+                          << ", stream reads " << expected;
+    }
+    EXPECT_EQ(differing, 0U) << "of " << tokens.size() << " tokens";
 }
 
 TEST(ReaderTokens, RandomDecimalsMatchStreamExtraction) {
-    const std::vector<std::string> tokens = random_decimal_tokens(20000);
-    std::string line = std::to_string(tokens.size());
-    for (const std::string& token : tokens) line += " " + token;
-    const Vector<double> doubles = read_line<double>(line);
-    const Vector<int> ints = read_line<int>(line);
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const int index = static_cast<int>(i);
-        const double expectedDouble = extracted_alone<double>(tokens[i]);
-        const int expectedInt = extracted_alone<int>(tokens[i]);
-        ASSERT_EQ(std::memcmp(&doubles[index], &expectedDouble, sizeof(double)), 0) << tokens[i];
-        ASSERT_EQ(ints[index], expectedInt) << tokens[i];
-    }
+    RandomDecimals random;
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 20000; ++i) tokens.push_back(random.token(20, -330, 310, false));
+    expect_line_reads_as_streams_read_each_token<double>(tokens);
+    expect_line_reads_as_streams_read_each_token<int>(tokens);
+}
+
+// Up to 19 digits with an exponent of at most 30 either way: the values that
+// a conversion in x87 registers rounds twice, about 2 in 100,000, lie here.
+TEST(ReaderTokens, DecimalsWithModerateExponentsMatchStreamExtraction) {
+    RandomDecimals random;
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 500000; ++i) tokens.push_back(random.token(19, -30, 30, true));
+    expect_line_reads_as_streams_read_each_token<double>(tokens);
 }
 
 TEST(ReaderTokens, DenormalsAndNegativeZeroSurvive) {

@@ -117,6 +117,26 @@ TEST(VectorTest, CopiesShareElementsButNotCount) {
     EXPECT_EQ(source[0], 100);
 }
 
+TEST(VectorTest, SelfAssignmentKeepsTheElements) {
+    Vector<int> vector = make_vector<int>({1, 2, 3});
+    const Vector<int>& same = vector;
+    vector = same;
+    EXPECT_EQ(elements_of(vector), (std::vector<int>{1, 2, 3}));
+    vector.append(4);
+    EXPECT_EQ(elements_of(vector), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(VectorTest, AssignmentCarriesTheStorageSize) {
+    Vector<int> wide;
+    wide.allocate(150);
+    Vector<int> vector;
+    vector = wide;
+    for (int value = 0; value < 150; ++value) vector.append(value);
+    EXPECT_EQ(vector.length(), 150);
+    EXPECT_EQ(vector[149], 149);
+    EXPECT_EQ(Vector<int>(wide).length(), 0) << "the source keeps its own count";
+}
+
 TEST(VectorTest, AllocateGivesZeroedStorageAndKeepsCount) {
     Vector<int> vector = make_vector<int>({1, 2, 3});
     Vector<int> copy = vector;
@@ -124,9 +144,13 @@ TEST(VectorTest, AllocateGivesZeroedStorageAndKeepsCount) {
     EXPECT_EQ(elements_of(vector), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(elements_of(copy), (std::vector<int>{1, 2, 3})) << "old storage stays with the copy";
 
-    // Storage smaller than the count still covers every counted element.
+    // Storage smaller than the count still covers every counted element, for
+    // the vector and for its later copies.
+    vector[1] = 7;
     vector.allocate(0);
     EXPECT_EQ(elements_of(vector), (std::vector<int>{0, 0, 0}));
+    const Vector<int> later = vector;
+    EXPECT_EQ(elements_of(later), (std::vector<int>{0, 0, 0}));
 
     Vector<int> empty;
     empty.allocate(0);
