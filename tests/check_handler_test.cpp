@@ -44,7 +44,6 @@ void operator delete(void* block, std::size_t) noexcept { operator delete(block)
 
 using numeric_vector::Vector;
 using test_support::elements_of;
-using test_support::make_vector;
 using test_support::read_line;
 
 namespace {
@@ -67,13 +66,13 @@ TEST(CheckHandler, ReceivesTheConditionTextAndPlace) {
 }
 
 TEST(CheckHandler, FailedInPlaceSumChangesNothing) {
-    Vector<int> target = make_vector<int>({1, 2, 3});
-    EXPECT_THROW(target += make_vector<int>({1, 1, 1, 1}), FailedCheck);
+    Vector<int> target = Vector<int>{1, 2, 3};
+    EXPECT_THROW((target += Vector<int>{1, 1, 1, 1}), FailedCheck);
     EXPECT_EQ(elements_of(target), (std::vector<int>{1, 2, 3}));
 }
 
 TEST(CheckHandler, SurplusTokensAreNeverStored) {
-    Vector<int> target = make_vector<int>({4, 4});
+    Vector<int> target = Vector<int>{4, 4};
     std::istringstream input("1 7 8 9\nnext");
     EXPECT_THROW(input >> target, FailedCheck);
     EXPECT_EQ(elements_of(target), (std::vector<int>{4, 4}));
@@ -92,7 +91,7 @@ TEST(CheckHandler, HugeDeclaredSizeReservesNothingLarge) {
 TEST(Storage, LastOwnerReleasesIt) {
     const std::size_t before = live_blocks;
     {
-        Vector<int> a = make_vector<int>({1, 2});
+        Vector<int> a = Vector<int>{1, 2};
         Vector<int> b = a;
         Vector<int> c;
         for (int round = 0; round < 1000; ++round) {
@@ -109,7 +108,7 @@ TEST(Storage, LastOwnerReleasesIt) {
 TEST(Storage, FailedCheckLeaksNothing) {
     const std::size_t before = live_blocks;
     EXPECT_THROW((void)read_line<double>("3 1 2"), FailedCheck);
-    EXPECT_THROW((void)(make_vector<int>({1}) + make_vector<int>({1, 2})), FailedCheck);
+    EXPECT_THROW((void)(Vector<int>{1} + Vector<int>{1, 2}), FailedCheck);
     EXPECT_EQ(live_blocks, before);
 }
 

@@ -2,8 +2,13 @@
 // strict warnings and static analysers see all of it instantiated.
 #include <numeric_vector>
 
+#include <algorithm>
 #include <iostream>
+#include <numeric>
 #include <sstream>
+#if __cplusplus >= 202002L
+#include <ranges>
+#endif
 
 namespace {
 
@@ -20,7 +25,17 @@ int exercise(const char* line) {
     sum.allocate(sum.length());
     const numeric_vector::Vector<T>& view = sum;
     std::cout << view << '\n';
-    return view.length() > 0 && view[0] == T(0) ? 0 : 1;
+
+    numeric_vector::Vector<T> listed{T(3), T(1), T(2)};
+    std::sort(listed.begin(), listed.end());
+#if __cplusplus >= 202002L
+    static_assert(std::ranges::contiguous_range<numeric_vector::Vector<T>>);
+    static_assert(std::ranges::contiguous_range<const numeric_vector::Vector<T>>);
+    std::ranges::sort(listed);
+#endif
+    const T total = std::accumulate(view.begin(), view.end(), T(0)) + *listed.data();
+    const bool same = listed == numeric_vector::Vector<T>{T(1), T(2), T(3)} && listed != view;
+    return same && view.length() > 0 && view[0] == T(0) && total == T(1) ? 0 : 1;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 namespace test_support {
 
+// A vector of any length from values computed at run time.
 template <typename T>
 numeric_vector::Vector<T> make_vector(const std::vector<T>& values) {
     numeric_vector::Vector<T> vector;
@@ -21,9 +22,7 @@ numeric_vector::Vector<T> make_vector(const std::vector<T>& values) {
 
 template <typename T>
 std::vector<T> elements_of(const numeric_vector::Vector<T>& vector) {
-    std::vector<T> values;
-    for (int i = 0; i < vector.length(); ++i) values.push_back(vector[i]);
-    return values;
+    return std::vector<T>(vector.begin(), vector.end());
 }
 
 template <typename T>

@@ -14,7 +14,6 @@
 
 using numeric_vector::Vector;
 using test_support::elements_of;
-using test_support::make_vector;
 using test_support::names_check;
 using test_support::read_line;
 
@@ -113,7 +112,8 @@ const std::vector<std::string> tricky_tokens = {
     "+9548063391141E13", "48.7252781766E29", "6318321633383673E12",
     // Exponents and digit runs at the limits of the direct conversion.
     "9007199254740992", "9007199254740993", "9007199254740993e-22", "1e22", "1e23", "1e-22",
-    "1e-23", "1234567890123456789", "12345678901234567891", "0.0000000000000000000001234",
+    "1e-23", "1234567890123456789", "12345678901234567891", "18446744073709551617",
+    "18446744073709551616.5e-3", "0.0000000000000000000001234",
     "1e9999", "1e10000", "0e99999999999", "1e-99999999999", "-0e5"};
 
 TEST(ReaderTokens, IntTokensMatchStreamExtraction) {
@@ -214,7 +214,7 @@ TEST(Reader, MalformedLineDoesNotFailTheStream) {
 TEST(Reader, TargetThatHeldElementsKeepsItsCount) {
     // Its count stays, so the line's elements follow positions that the fresh
     // storage holds as zeros.
-    Vector<int> vector = make_vector<int>({8});
+    Vector<int> vector = Vector<int>{8};
     std::istringstream input("2 7");
     input >> vector;
     EXPECT_EQ(elements_of(vector), (std::vector<int>{0, 7}));
@@ -271,27 +271,27 @@ TEST_F(ReaderDeathTest, EndOfInputFails) {
 }
 
 TEST_F(ReaderDeathTest, TargetThatHeldElementsFailsOnMismatch) {
-    Vector<int> vector = make_vector<int>({1, 2, 3, 4, 5});
+    Vector<int> vector = Vector<int>{1, 2, 3, 4, 5};
     std::istringstream input("3 1 2 3");
     EXPECT_DEATH(input >> vector, names_check("size == vector.length()"));
 }
 
 TEST(Writer, WritesEachElementFollowedByASpace) {
     std::ostringstream out;
-    out << make_vector<int>({5, 7, 9}) << '|' << Vector<int>() << '|'
-        << make_vector<double>({1.5, 2.25}) << '|' << make_vector<int>({-1});
+    out << Vector<int>{5, 7, 9} << '|' << Vector<int>() << '|'
+        << Vector<double>{1.5, 2.25} << '|' << Vector<int>{-1};
     EXPECT_EQ(out.str(), "5 7 9 ||1.5 2.25 |-1 ");
 }
 
 TEST(Writer, UsesTheStreamsFormatting) {
     std::ostringstream out;
-    out << std::fixed << std::setprecision(2) << make_vector<double>({1.5, 1e6});
+    out << std::fixed << std::setprecision(2) << Vector<double>{1.5, 1e6};
     EXPECT_EQ(out.str(), "1.50 1000000.00 ");
 }
 
 TEST(Writer, WritesASumHandedAsATemporary) {
     std::ostringstream out;
-    const Vector<int> b = make_vector<int>({4, 5, 6});
+    const Vector<int> b = Vector<int>{4, 5, 6};
     out << b + b;
     EXPECT_EQ(out.str(), "8 10 12 ");
 }

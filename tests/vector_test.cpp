@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <limits>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,18 +32,18 @@ TEST(VectorTest, AppendAndIndexReachEveryElement) {
 }
 
 TEST(VectorTest, IntegerSums) {
-    const Vector<int> lhs = make_vector<int>({1, 2, 3});
-    const Vector<int> rhs = make_vector<int>({4, 5, 6});
+    const Vector<int> lhs = Vector<int>{1, 2, 3};
+    const Vector<int> rhs = Vector<int>{4, 5, 6};
     EXPECT_EQ(elements_of(lhs + rhs), (std::vector<int>{5, 7, 9}));
     EXPECT_EQ(elements_of(lhs), (std::vector<int>{1, 2, 3})) << "operands stay as they were";
 
-    Vector<int> target = make_vector<int>({1, 2, 3});
+    Vector<int> target = Vector<int>{1, 2, 3};
     target += rhs;
     EXPECT_EQ(elements_of(target), (std::vector<int>{5, 7, 9}));
 }
 
 TEST(VectorTest, DoubleSums) {
-    const Vector<double> x = make_vector<double>({1.5, 2.25});
+    const Vector<double> x = Vector<double>{1.5, 2.25};
     EXPECT_EQ(elements_of(x + x), (std::vector<double>{3, 4.5}));
 }
 
@@ -76,7 +78,7 @@ TEST(VectorTest, SumsAreCompleteAtEveryLength) {
 }
 
 TEST(VectorTest, AppendingToASumUsesItsSpareStorage) {
-    Vector<int> sum = make_vector<int>({1}) + make_vector<int>({2});
+    Vector<int> sum = Vector<int>{1} + Vector<int>{2};
     for (int value = 0; value < 99; ++value) sum.append(value);
     EXPECT_EQ(sum.length(), 100);
     EXPECT_EQ(sum[0], 3);
@@ -86,13 +88,13 @@ TEST(VectorTest, AppendingToASumUsesItsSpareStorage) {
 TEST(VectorTest, SignedOverflowWrapsAround) {
     const int max = std::numeric_limits<int>::max();
     const int min = std::numeric_limits<int>::min();
-    const Vector<int> highs = make_vector<int>({max, min});
-    const Vector<int> ones = make_vector<int>({1, -1});
+    const Vector<int> highs = Vector<int>{max, min};
+    const Vector<int> ones = Vector<int>{1, -1};
     EXPECT_EQ(elements_of(highs + ones), (std::vector<int>{min, max}));
 }
 
 TEST(VectorTest, AddingAVectorToItselfDoublesIt) {
-    Vector<int> vector = make_vector<int>({1, 2, 3});
+    Vector<int> vector = Vector<int>{1, 2, 3};
     vector += vector;
     EXPECT_EQ(elements_of(vector), (std::vector<int>{2, 4, 6}));
 
@@ -102,7 +104,7 @@ TEST(VectorTest, AddingAVectorToItselfDoublesIt) {
 }
 
 TEST(VectorTest, CopiesShareElementsButNotCount) {
-    Vector<int> source = make_vector<int>({1, 2, 3});
+    Vector<int> source = Vector<int>{1, 2, 3};
     Vector<int> copy = source;
     copy += source;
     EXPECT_EQ(elements_of(source), (std::vector<int>{2, 4, 6}));
@@ -118,7 +120,7 @@ TEST(VectorTest, CopiesShareElementsButNotCount) {
 }
 
 TEST(VectorTest, SelfAssignmentKeepsTheElements) {
-    Vector<int> vector = make_vector<int>({1, 2, 3});
+    Vector<int> vector = Vector<int>{1, 2, 3};
     const Vector<int>& same = vector;
     vector = same;
     EXPECT_EQ(elements_of(vector), (std::vector<int>{1, 2, 3}));
@@ -138,7 +140,7 @@ TEST(VectorTest, AssignmentCarriesTheStorageSize) {
 }
 
 TEST(VectorTest, AllocateGivesZeroedStorageAndKeepsCount) {
-    Vector<int> vector = make_vector<int>({1, 2, 3});
+    Vector<int> vector = Vector<int>{1, 2, 3};
     Vector<int> copy = vector;
     vector.allocate(5);
     EXPECT_EQ(elements_of(vector), (std::vector<int>{0, 0, 0}));
@@ -158,17 +160,94 @@ TEST(VectorTest, AllocateGivesZeroedStorageAndKeepsCount) {
 }
 
 TEST(VectorTest, AssigningASumLeavesTheOldStorageToItsOtherOwners) {
-    Vector<int> c = make_vector<int>({1, 1});
+    Vector<int> c = Vector<int>{1, 1};
     const Vector<int> keeper = c;
-    c = make_vector<int>({2, 3}) + make_vector<int>({4, 5});
+    c = Vector<int>{2, 3} + Vector<int>{4, 5};
     EXPECT_EQ(elements_of(c), (std::vector<int>{6, 8}));
     EXPECT_EQ(elements_of(keeper), (std::vector<int>{1, 1}));
+}
+
+// The vector with the standard library: braced lists, iteration, algorithms
+// and equality.
+template <int... K>
+Vector<int> counting_list(std::integer_sequence<int, K...> /*values*/) {
+    return Vector<int>{K...};
+}
+
+TEST(StandardLibrary, BracedListsKeepStorageToAppend) {
+    Vector<int> empty{};
+    EXPECT_EQ(empty.length(), 0);
+    for (int value = 0; value < 100; ++value) empty.append(value);
+
+    Vector<double> pair{1.5, -2};
+    EXPECT_EQ(elements_of(pair), (std::vector<double>{1.5, -2}));
+    for (int value = 0; value < 98; ++value) pair.append(value);
+    EXPECT_EQ(pair.length(), 100);
+
+    Vector<int> long_list = counting_list(std::make_integer_sequence<int, 150>());
+    ASSERT_EQ(long_list.length(), 150);
+    EXPECT_EQ(long_list[0], 0);
+    EXPECT_EQ(long_list[149], 149);
+    EXPECT_DEATH(long_list.append(150), names_check("count < capacity"));
+}
+
+TEST(StandardLibrary, IteratesAndSortsInPlace) {
+    const Vector<int> fixed{3, 1, 2};
+    std::vector<int> seen;
+    for (const int value : fixed) seen.push_back(value);
+    EXPECT_EQ(seen, (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(std::accumulate(fixed.begin(), fixed.end(), 0), 6);
+    EXPECT_EQ(fixed.data(), &fixed[0]);
+
+    const Vector<int> empty;
+    EXPECT_EQ(empty.begin(), empty.end());
+
+    Vector<int> sorted{5, -1, 4, 0};
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(elements_of(sorted), (std::vector<int>{-1, 0, 4, 5}));
+}
+
+TEST(StandardLibrary, WritingThroughACopysIteratorChangesTheSource) {
+    const Vector<int> source{1, 2, 3};
+    Vector<int> copy = source;
+    *copy.begin() = 10;
+    copy.data()[2] = 30;
+    EXPECT_EQ(elements_of(source), (std::vector<int>{10, 2, 30}));
+}
+
+TEST(StandardLibrary, EqualityComparesLengthsAndElements) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        Vector<double> lhs;
+        Vector<double> rhs;
+        bool equal;
+    };
+    const Case cases[] = {
+        {{}, {}, true},
+        {{1, 2}, {1, 2}, true},
+        {{1, 2}, {1, 3}, false},
+        {{1, 2}, {1, 2, 3}, false},
+        {{1, 2, 3}, {1, 2}, false},
+        {{-0.0}, {0.0}, true},
+        {{nan}, {nan}, false},
+    };
+    for (const Case& row : cases) {
+        EXPECT_EQ(row.lhs == row.rhs, row.equal) << row.lhs << "vs " << row.rhs;
+        EXPECT_EQ(row.lhs != row.rhs, !row.equal) << row.lhs << "vs " << row.rhs;
+    }
+    const Vector<double> self{nan};
+    EXPECT_NE(self, self) << "NaN is unequal to itself, even in one storage";
+    const Vector<int> prefix{1, 2, 3};
+    Vector<int> shorter = prefix;
+    EXPECT_EQ(shorter, prefix);
+    shorter.append(4);
+    EXPECT_NE(shorter, prefix) << "same storage, different counts";
 }
 
 using VectorDeathTest = testing::Test;
 
 TEST_F(VectorDeathTest, IndexOutsideTheCountFails) {
-    const Vector<int> vector = make_vector<int>({1, 2, 3});
+    const Vector<int> vector = Vector<int>{1, 2, 3};
     const Vector<int> empty;
     for (const int index : {-1, 3, std::numeric_limits<int>::min()}) {
         EXPECT_DEATH((void)vector[index], names_check("0 <= index && index < count")) << index;
@@ -179,8 +258,8 @@ TEST_F(VectorDeathTest, IndexOutsideTheCountFails) {
 }
 
 TEST_F(VectorDeathTest, UnequalLengthsFail) {
-    const Vector<int> three = make_vector<int>({1, 2, 3});
-    const Vector<int> four = make_vector<int>({1, 2, 3, 4});
+    const Vector<int> three = Vector<int>{1, 2, 3};
+    const Vector<int> four = Vector<int>{1, 2, 3, 4};
     EXPECT_DEATH((void)(three + four), names_check("lhsVector.length() == rhsVector.length()"));
     Vector<int> target = three;
     EXPECT_DEATH(target += four, names_check("length() == vector.length()"));
