@@ -61,7 +61,8 @@ void write_all(int fd, const std::string& text) {
 bool read_until(int fd, std::string& text, const std::string& wanted) {
     const auto deadline = Clock::now() + patience;
     while (text.find(wanted) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left <= 0ms) return false;
         pollfd ready{fd, POLLIN, 0};
         if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -140,7 +141,8 @@ TEST_F(PauseTest, AtATerminalOneKeyEndsItAndTheSettingsComeBack) {
 
     termios before{};
     ASSERT_EQ(tcgetattr(terminal.get(), &before), 0);
-    ASSERT_TRUE((before.c_lflag & ICANON) && (before.c_lflag & ECHO)) << "a line-wise, echoing terminal";
+    ASSERT_TRUE((before.c_lflag & ICANON) && (before.c_lflag & ECHO))
+        << "a line-wise, echoing terminal to begin with";
     // Line ends reach the test as the program wrote them.
     before.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     ASSERT_EQ(tcsetattr(terminal.get(), TCSANOW, &before), 0);
