@@ -1,0 +1,154 @@
+// Two vectors sharing one storage, released at the same moment by two
+// threads: the storage must be freed exactly once. The program counts every
+// block it allocates and frees.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <numeric_vector>
+
+namespace {
+
+std::atomic<std::size_t> allocations{0};
+std::atomic<std::size_t> frees{0};
+std::atomic<std::ptrdiff_t> live_blocks{0};
+
+void count_allocation() {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    live_blocks.fetch_add(1, std::memory_order_relaxed);
+}
+
+void count_free() {
+    frees.fetch_add(1, std::memory_order_relaxed);
+    live_blocks.fetch_sub(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define NUMERIC_VECTOR_TEST_UNDER_TSAN
+#endif
+#endif
+
+#ifdef NUMERIC_VECTOR_TEST_UNDER_TSAN
+// ThreadSanitizer's runtime defines operator new and delete itself; its
+// allocator reports every block instead.
+#include <sanitizer/allocator_interface.h>
+
+namespace {
+[[maybe_unused]] const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(
+    [](const volatile void* /*block*/, std::size_t /*bytes*/) { count_allocation(); },
+    [](const volatile void* block) {
+        if (block != nullptr) count_free();
+    });
+}  // namespace
+#else
+void* operator new(std::size_t bytes) {
+    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    if (block == nullptr) throw std::bad_alloc();
+    count_allocation();
+    return block;
+}
+
+void operator delete(void* block) noexcept {
+    if (block == nullptr) return;
+    count_free();
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+#endif
+
+using numeric_vector::Vector;
+
+namespace {
+
+constexpr int rounds = 10000;
+
+// Busy waiting keeps the two workers within moments of each other; past a
+// while it gives the processor up, for machines with fewer cores than threads.
+template <typename Condition>
+void spin_until(Condition condition) {
+    for (int spins = 0; !condition(); ++spins) {
+        if (spins > 100000) std::this_thread::yield();
+    }
+}
+
+// Two workers that run from before the first round until this object ends, so
+// that the blocks the threads need as they start and end stay out of the
+// counts. Each round the main thread puts a vector's only two owners into the
+// slots; the workers, released together by the round's number, each write an
+// element of their own through their copy and then destroy it.
+class SimultaneousRelease {
+public:
+    SimultaneousRelease() : first([this] { work(0); }), second([this] { work(1); }) {
+        spin_until([this] { return ready.load(std::memory_order_acquire) == 2; });
+    }
+
+    SimultaneousRelease(const SimultaneousRelease&) = delete;
+    SimultaneousRelease& operator=(const SimultaneousRelease&) = delete;
+
+    ~SimultaneousRelease() {
+        stopped.store(true, std::memory_order_release);
+        first.join();
+        second.join();
+    }
+
+    void run_rounds() {
+        for (int round = 1; round <= rounds; ++round) {
+            {
+                Vector<int> original;
+                original.append(0);
+                original.append(0);
+                slots[0].emplace(original);
+                slots[1].emplace(original);
+            }
+            started.store(round, std::memory_order_release);
+            spin_until([&] { return finished.load(std::memory_order_acquire) == 2 * round; });
+        }
+    }
+
+private:
+    void work(int worker) {
+        ready.fetch_add(1, std::memory_order_release);
+        for (int round = 1; round <= rounds; ++round) {
+            spin_until([&] { return started.load(std::memory_order_acquire) == round; });
+            Vector<int>& copy = *slots[worker];
+            copy[worker] = round;
+            slots[worker].reset();
+            finished.fetch_add(1, std::memory_order_release);
+        }
+        spin_until([this] { return stopped.load(std::memory_order_acquire); });
+    }
+
+    std::array<std::optional<Vector<int>>, 2> slots;
+    std::atomic<int> ready{0};
+    std::atomic<int> started{0};
+    std::atomic<int> finished{0};
+    std::atomic<bool> stopped{false};
+    std::thread first;
+    std::thread second;
+};
+
+TEST(SharedRelease, TwoThreadsReleasingCopiesFreeTheStorageOnce) {
+    SimultaneousRelease release;
+    const std::size_t allocationsBefore = allocations.load();
+    const std::size_t freesBefore = frees.load();
+    const std::ptrdiff_t liveBefore = live_blocks.load();
+
+    release.run_rounds();
+
+    EXPECT_EQ(allocations.load() - allocationsBefore, std::size_t{rounds}) << "one storage a round";
+    EXPECT_EQ(frees.load() - freesBefore, std::size_t{rounds}) << "each freed once";
+    EXPECT_EQ(live_blocks.load(), liveBefore);
+}
+
+}  // namespace
