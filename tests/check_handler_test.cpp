@@ -2,8 +2,6 @@
 // lets the tests look at what a failed check leaves behind.
 
 #include <cstddef>
-#include <cstdlib>
-#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -21,26 +19,10 @@ struct FailedCheck : std::runtime_error {
 
 #include "test_support.hpp"
 
-// Counts the blocks and bytes that the program holds, and the largest request.
-namespace {
-std::size_t live_blocks = 0;
-std::size_t largest_request = 0;
-}  // namespace
+#include "counting_allocator.hpp"
 
-void* operator new(std::size_t bytes) {
-    ++live_blocks;
-    if (bytes > largest_request) largest_request = bytes;
-    if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept {
-    if (block == nullptr) return;
-    --live_blocks;
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+using counting_allocator::largest_request;
+using counting_allocator::live_blocks;
 
 using numeric_vector::Vector;
 using test_support::elements_of;
@@ -89,7 +71,7 @@ TEST(CheckHandler, HugeDeclaredSizeReservesNothingLarge) {
 }
 
 TEST(Storage, LastOwnerReleasesIt) {
-    const std::size_t before = live_blocks;
+    const std::ptrdiff_t before = live_blocks;
     {
         Vector<int> a = Vector<int>{1, 2};
         Vector<int> b = a;
@@ -106,7 +88,7 @@ TEST(Storage, LastOwnerReleasesIt) {
 }
 
 TEST(Storage, FailedCheckLeaksNothing) {
-    const std::size_t before = live_blocks;
+    const std::ptrdiff_t before = live_blocks;
     EXPECT_THROW((void)read_line<double>("3 1 2"), FailedCheck);
     EXPECT_THROW((void)(Vector<int>{1} + Vector<int>{1, 2}), FailedCheck);
     EXPECT_EQ(live_blocks, before);

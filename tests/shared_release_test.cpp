@@ -14,24 +14,6 @@
 
 #include <numeric_vector>
 
-namespace {
-
-std::atomic<std::size_t> allocations{0};
-std::atomic<std::size_t> frees{0};
-std::atomic<std::ptrdiff_t> live_blocks{0};
-
-void count_allocation() {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    live_blocks.fetch_add(1, std::memory_order_relaxed);
-}
-
-void count_free() {
-    frees.fetch_add(1, std::memory_order_relaxed);
-    live_blocks.fetch_sub(1, std::memory_order_relaxed);
-}
-
-}  // namespace
-
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
 #define NUMERIC_VECTOR_TEST_UNDER_TSAN
@@ -43,29 +25,31 @@ void count_free() {
 // allocator reports every block instead.
 #include <sanitizer/allocator_interface.h>
 
+namespace counting_allocator {
+inline std::atomic<std::size_t> allocations{0};
+inline std::atomic<std::size_t> frees{0};
+inline std::atomic<std::ptrdiff_t> live_blocks{0};
+}  // namespace counting_allocator
+
 namespace {
 [[maybe_unused]] const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(
-    [](const volatile void* /*block*/, std::size_t /*bytes*/) { count_allocation(); },
+    [](const volatile void* /*block*/, std::size_t /*bytes*/) {
+        counting_allocator::allocations.fetch_add(1, std::memory_order_relaxed);
+        counting_allocator::live_blocks.fetch_add(1, std::memory_order_relaxed);
+    },
     [](const volatile void* block) {
-        if (block != nullptr) count_free();
+        if (block == nullptr) return;
+        counting_allocator::frees.fetch_add(1, std::memory_order_relaxed);
+        counting_allocator::live_blocks.fetch_sub(1, std::memory_order_relaxed);
     });
 }  // namespace
 #else
-void* operator new(std::size_t bytes) {
-    void* block = std::malloc(bytes == 0 ? 1 : bytes);
-    if (block == nullptr) throw std::bad_alloc();
-    count_allocation();
-    return block;
-}
-
-void operator delete(void* block) noexcept {
-    if (block == nullptr) return;
-    count_free();
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+#include "counting_allocator.hpp"
 #endif
+
+using counting_allocator::allocations;
+using counting_allocator::frees;
+using counting_allocator::live_blocks;
 
 using numeric_vector::Vector;
 
