@@ -1,0 +1,34 @@
+# Release packages, made by CPack from the install components:
+#   cpack --preset deb          the header package as a .deb for /usr, any architecture
+#   cpack --preset windows-x86  the 32-bit Windows program with its README and license, a .zip
+# Which components each generator packs is chosen in cmake/package_components.cmake.
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_PACKAGE_NAME numeric_vector)
+set(CPACK_PACKAGE_VENDOR "numeric_vector developers")
+set(CPACK_PACKAGE_CONTACT "numeric_vector developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+    "numeric_vector::Vector<T> is a header-only C++17 class template: a dynamic-length numeric
+vector with range-checked access, appending, element-wise addition and a line-based text
+format. The package holds the header, its CMake config package and its pkg-config file.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_components.cmake)
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+else()
+    set(CPACK_GENERATOR DEB)
+endif()
+set(CPACK_STRIP_FILES ON)
+
+# Debian package names allow no underscore.
+set(CPACK_DEBIAN_PACKAGE_NAME numeric-vector-dev)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
+
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git" "/build/")
+
+include(CPack)
