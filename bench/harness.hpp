@@ -2,11 +2,13 @@
 #define NUMERIC_VECTOR_BENCH_HARNESS_HPP
 
 // The benchmarks' harness. The contenders of one case run interleaved: every
-// round times one batch of calls of each contender, in an order shuffled anew
-// each round (from a fixed seed), so that drifts of clock speed, cache and
-// neighbours' load spread over all of them alike. A batch's size is calibrated
-// once per contender to take about 2 ms; the first round is a warm-up. A
-// contender's result is its median time per call over the rounds.
+// round times one batch of calls of each contender (std::chrono::steady_clock),
+// in an order shuffled anew each round from a fixed seed, so that drifts of
+// clock speed, caches and neighbours' load spread over all of them alike. A
+// batch's size is calibrated once per contender to take about 2 ms; an untimed
+// call precedes each batch, and the first round is a warm-up. A contender's
+// result is its median time per call over the rounds. HeapScatter and
+// keep_blocks_in_heap() keep the heap's layout from deciding the result.
 //
 // Every benchmark built on it takes
 //     --rounds N   rounds per case (default: the benchmark's own)
@@ -289,8 +291,6 @@ public:
         : headings(std::move(columnHeadings)), alignments(std::move(columnAlignments)) {}
 
     void add_row(std::vector<std::string> cells) { rows.push_back(std::move(cells)); }
-
-    void print(bool markdown) const { markdown ? print_markdown() : print_text(); }
 
     void print_text() const {
         std::vector<std::size_t> widths(headings.size());

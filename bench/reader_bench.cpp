@@ -30,7 +30,7 @@ const char* const usage =
     "Times reading one line of 200,000 int or double tokens with numeric_vector's >> against\n"
     "a std::from_chars loop over the same tokens, interleaved in shuffled order every round,\n"
     "and prints each one's median time and the ratio. Pin it to one CPU with taskset.\n"
-    "  --rounds N   rounds per type (default 101)\n"
+    "  --rounds N   rounds per type (default 201)\n"
     "  --quick      three rounds, to see that it runs (CI)\n"
     "  --markdown   print the README's table\n"
     "  --seed N     seed of the shuffled orders (default 1)\n";
@@ -122,7 +122,8 @@ double megabytes_per_second(std::size_t bytes, const bench::Measurement& measure
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench::Options options = bench::parse_options(argc, argv, 101, usage);
+    bench::keep_blocks_in_heap();
+    const bench::Options options = bench::parse_options(argc, argv, 201, usage);
     std::mt19937 random(options.seed);
     const TypeResult results[] = {run_type<int>("int", options, random),
                                   run_type<double>("double", options, random)};
