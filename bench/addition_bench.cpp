@@ -462,7 +462,6 @@ ceiling::Isa parse_isa(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::keep_blocks_in_heap();
     ceiling::Isa isa = ceiling::best_available();
     std::vector<std::size_t> sizes;
     const bench::Options options = bench::parse_options(argc, argv, 201, usage, [&](int& i) {

@@ -15,6 +15,7 @@
 //     --quick      a few short rounds: does it build, start and agree (CI)
 //     --markdown   print the Markdown tables of the README instead
 //     --seed N     seed of the shuffles (default 1)
+//     --default-heap  leave glibc's heap as it is (see keep_blocks_in_heap)
 // Pinning is the caller's: run it as `taskset -c 2 <benchmark>`.
 
 #include <algorithm>
@@ -76,8 +77,26 @@ struct Options {
     double batchSeconds = 2e-3;
     bool markdown = false;
     bool quick = false;
+    bool keepBlocksInHeap = true;
     std::uint32_t seed = 1;
 };
+
+// glibc maps each block above a threshold (at first 128 KiB) from the system,
+// at the start of a page, until a release raises the threshold, and returns
+// the heap's free end to the system once it exceeds twice that. Then every
+// read of a long line, whose blocks add up to more, pays for mapping its
+// memory anew: a third of the reader's time on one virtual machine. Kept in
+// the heap instead, large blocks are placed like small ones (see HeapScatter),
+// and a freed block is reused, as a program's steady state would reuse it;
+// the timings are those of the code rather than of the system's paging.
+inline bool keep_blocks_in_heap() {
+#ifdef __GLIBC__
+    return mallopt(M_MMAP_MAX, 0) == 1 &&
+           mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max()) == 1;
+#else
+    return false;
+#endif
+}
 
 // Parses the common options; `extraOption` takes the benchmark's own (it
 // returns whether it knew the argument, and may consume the next one through
@@ -110,6 +129,8 @@ inline Options parse_options(int argc, char** argv, int defaultRounds, const cha
             options.quick = true;
         } else if (argument == "--markdown") {
             options.markdown = true;
+        } else if (argument == "--default-heap") {
+            options.keepBlocksInHeap = false;
         } else if (argument == "--help" || argument == "-h") {
             std::printf("%s", usage);
             std::exit(0);
@@ -121,6 +142,7 @@ inline Options parse_options(int argc, char** argv, int defaultRounds, const cha
         options.batchSeconds = 1e-4;
         if (!roundsGiven) options.rounds = 3;
     }
+    if (options.keepBlocksInHeap) options.keepBlocksInHeap = keep_blocks_in_heap();
     return options;
 }
 
@@ -222,18 +244,6 @@ private:
     std::mt19937 random;
     std::vector<std::unique_ptr<unsigned char[]>> blocks;
 };
-
-// glibc maps each block above a threshold (at first 128 KiB) from the system,
-// at the start of a page, until a release raises the threshold. Kept in the
-// heap from the start, large blocks are placed like small ones (see
-// HeapScatter), and a freed sum's storage is reused, as glibc reuses it once
-// its threshold has risen; never returned to the system, it is not mapped anew.
-inline void keep_blocks_in_heap() {
-#ifdef __GLIBC__
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-#endif
-}
 
 // Times the contenders of one case against each other.
 inline std::vector<Measurement> measure(std::vector<Contender>& contenders, const Options& options,

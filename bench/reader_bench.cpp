@@ -122,7 +122,6 @@ double megabytes_per_second(std::size_t bytes, const bench::Measurement& measure
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::keep_blocks_in_heap();
     const bench::Options options = bench::parse_options(argc, argv, 201, usage);
     std::mt19937 random(options.seed);
     const TypeResult results[] = {run_type<int>("int", options, random),
