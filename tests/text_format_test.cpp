@@ -184,6 +184,41 @@ TEST(ReaderTokens, DecimalsWithModerateExponentsMatchStreamExtraction) {
     expect_line_reads_as_streams_read_each_token<double>(tokens);
 }
 
+#if NUMERIC_VECTOR_X87_DECIMALS
+// The conversion in x87 extended precision, which 32-bit x86 reads take, runs
+// here on every x86 target, against the stream that reads the same text.
+TEST(ReaderTokens, ExtendedPrecisionDecimalsMatchStreamExtraction) {
+    if (!numeric_vector::detail::x87_extended_and_nearest())
+        GTEST_SKIP() << "the x87 unit is not set to 64 bits and rounding to nearest here";
+    std::size_t converted = 0;
+    std::size_t differing = 0;
+    const auto check = [&](std::uint64_t mantissa, int scale) {
+        double magnitude = 0;
+        if (!numeric_vector::detail::x87_decimal(mantissa, scale, magnitude)) return;
+        ++converted;
+        const std::string token = std::to_string(mantissa) + "e" + std::to_string(scale);
+        const double expected = extracted_alone<double>(token);
+        if (std::memcmp(&magnitude, &expected, sizeof(double)) != 0 && ++differing <= 5)
+            ADD_FAILURE() << "token \"" << token << "\": converted " << std::setprecision(17)
+                          << magnitude << ", stream reads " << expected;
+    };
+    // Two operations leave these a unit or two of the last 64-bit place from
+    // a halfway point, on its other side.
+    check(88719, -36);
+    check(286946884875973898, 54);
+    check(6396944943372, 48);
+    check(143039520062847, 46);
+    std::mt19937_64 random(20261222);
+    for (int i = 0; i < 500000; ++i) {
+        const int digits = std::uniform_int_distribution<int>(1, 19)(random);
+        std::uint64_t mantissa = random() % 10;
+        for (int k = 1; k < digits; ++k) mantissa = mantissa * 10 + random() % 10;
+        check(mantissa, std::uniform_int_distribution<int>(-60, 60)(random));
+    }
+    EXPECT_EQ(differing, 0U) << "of " << converted << " converted tokens";
+}
+#endif
+
 TEST(ReaderTokens, DenormalsAndNegativeZeroSurvive) {
     const Vector<double> vector = read_line<double>("2 -0 4.9e-324");
     EXPECT_TRUE(std::signbit(vector[0]));
