@@ -314,8 +314,8 @@ CaseResult run_case(Operation operation, const char* type, std::size_t n, ceilin
     AdditionCase<T> additionCase(n, isa, static_cast<std::uint32_t>(random()));
     std::vector<bench::Contender> contenders = additionCase.contenders(operation);
     CaseResult result;
-    result.label =
-        std::string(operation == Operation::sum ? "`s = a + b`" : "`a += b`") + ", `" + type + "`";
+    result.label = std::string(operation == Operation::sum ? "`s = a + b`" : "`a += b`") + ", `" +
+                   type + "`";
     result.n = n;
     result.measurements = bench::measure(contenders, options, random);
     return result;
@@ -335,8 +335,8 @@ void check_ceiling_lengths(ceiling::Isa isa) {
         for (const bool streaming : {false, true}) {
             if (streaming && !ceiling::can_stream(isa)) continue;
             const std::string name = std::string("ceiling ") + ceiling::name(isa) +
-                                     (streaming ? ", streaming" : "") + ", " +
-                                     std::to_string(n) + " elements";
+                                     (streaming ? ", streaming" : "") + ", " + std::to_string(n) +
+                                     " elements";
             const ceiling::AlignedArray<T> a(lhs.data(), n);
             const ceiling::AlignedArray<T> b(rhs.data(), n);
             ceiling::AlignedArray<T> s(n);
@@ -411,8 +411,8 @@ void print_text(const std::vector<CaseResult>& results, const bench::Options& op
         for (const auto& measurement : result.measurements) {
             if (!is_ceiling(measurement)) continue;
             const bool streaming = measurement.name.find("streaming") != std::string::npos;
-            (streaming ? streamingTime : regularTime) =
-                median_time(measurement) + (&measurement == &best ? " *" : "");
+            (streaming ? streamingTime : regularTime) = median_time(measurement) +
+                                                        (&measurement == &best ? " *" : "");
         }
         table.add_row({result.label, with_thousands(result.n), median_time(vector),
                        median_time(find(result, "Eigen")), median_time(find(result, "valarray")),

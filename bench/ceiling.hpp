@@ -25,9 +25,12 @@ enum class Isa { plain, sse2, avx2 };
 
 inline const char* name(Isa isa) {
     switch (isa) {
-        case Isa::avx2: return "AVX2";
-        case Isa::sse2: return "SSE2";
-        case Isa::plain: break;
+        case Isa::avx2:
+            return "AVX2";
+        case Isa::sse2:
+            return "SSE2";
+        case Isa::plain:
+            break;
     }
     return "plain loop";
 }
@@ -36,9 +39,12 @@ inline bool available(Isa isa) {
 #ifdef NUMERIC_VECTOR_CEILING_X86
     __builtin_cpu_init();
     switch (isa) {
-        case Isa::avx2: return __builtin_cpu_supports("avx2") != 0;
-        case Isa::sse2: return __builtin_cpu_supports("sse2") != 0;
-        case Isa::plain: return true;
+        case Isa::avx2:
+            return __builtin_cpu_supports("avx2") != 0;
+        case Isa::sse2:
+            return __builtin_cpu_supports("sse2") != 0;
+        case Isa::plain:
+            return true;
     }
     return false;
 #else
@@ -53,9 +59,7 @@ inline Isa best_available() {
 }
 
 // Streaming stores need vector code.
-inline bool can_stream(Isa isa) {
-    return isa != Isa::plain;
-}
+inline bool can_stream(Isa isa) { return isa != Isa::plain; }
 
 constexpr std::size_t alignment = 64;
 

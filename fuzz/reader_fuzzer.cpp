@@ -21,14 +21,15 @@ struct FailedCheck {
 };
 }  // namespace
 
-#define NUMERIC_VECTOR_ON_CHECK_FAILURE(condition, file, line) throw FailedCheck{condition}
+#define NUMERIC_VECTOR_ON_CHECK_FAILURE(condition, file, line) \
+    throw FailedCheck { condition }
 #include <numeric_vector>
 
 namespace {
 
 [[noreturn]] void mismatch(const char* type, int held, const char* what) {
-    std::fprintf(stderr, "reader differs from stream extraction (%s, %d elements held): %s\n",
-                 type, held, what);
+    std::fprintf(stderr, "reader differs from stream extraction (%s, %d elements held): %s\n", type,
+                 held, what);
     std::abort();
 }
 
@@ -84,12 +85,14 @@ void compare(const std::string& data, const char* type, int held) {
             mismatch(type, held, "length");
         for (int i = 0; i < vector.length(); ++i) {
             const T actual = vector[i];
-            if (std::memcmp(&actual, &expected.elements[static_cast<std::size_t>(i)], sizeof(T)) != 0)
+            if (std::memcmp(&actual, &expected.elements[static_cast<std::size_t>(i)], sizeof(T)) !=
+                0)
                 mismatch(type, held, "element value");
         }
     }
 
-    const std::string rest((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    const std::string rest((std::istreambuf_iterator<char>(input)),
+                           std::istreambuf_iterator<char>());
     const std::string expectedRest = lineEnd == std::string::npos ? "" : data.substr(lineEnd + 1);
     if (rest != expectedRest) mismatch(type, held, "consumed other than one line");
 }

@@ -13,7 +13,8 @@ struct FailedCheck : std::runtime_error {
     int line;
 };
 
-#define NUMERIC_VECTOR_ON_CHECK_FAILURE(condition, file, line) throw FailedCheck(condition, file, line)
+#define NUMERIC_VECTOR_ON_CHECK_FAILURE(condition, file, line) \
+    throw FailedCheck(condition, file, line)
 
 #include <gtest/gtest.h>
 

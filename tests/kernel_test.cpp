@@ -21,7 +21,8 @@ namespace {
 
 // Lengths around every step of the kernels (16 elements a block, up to 128 a
 // step), and past the size from which sums stream.
-const int lengths[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 1000, 1 << 20, (1 << 20) + 37};
+const int lengths[] = {0,  1,  3,  4,  7,  8,   9,   15,  16,   17,      31,
+                       32, 33, 63, 64, 65, 127, 128, 129, 1000, 1 << 20, (1 << 20) + 37};
 
 template <typename T>
 std::vector<T> sample(int n, int salt) {
@@ -30,8 +31,9 @@ std::vector<T> sample(int n, int salt) {
         // The integers wrap around near the ends of their range.
         const int turn = (i * 37 + salt) % 101;
         if constexpr (std::is_integral_v<T>)
-            values[static_cast<std::size_t>(i)] =
-                turn == 0 ? std::numeric_limits<T>::max() : turn == 1 ? std::numeric_limits<T>::min() : static_cast<T>(turn - 50);
+            values[static_cast<std::size_t>(i)] = turn == 0   ? std::numeric_limits<T>::max()
+                                                  : turn == 1 ? std::numeric_limits<T>::min()
+                                                              : static_cast<T>(turn - 50);
         else
             values[static_cast<std::size_t>(i)] = static_cast<T>(turn - 50) / T(8);
     }
@@ -44,7 +46,8 @@ T added(T lhs, T rhs) {
         return lhs || rhs;
     } else if constexpr (std::is_integral_v<T>) {
         using Unsigned = std::make_unsigned_t<T>;
-        return static_cast<T>(static_cast<Unsigned>(static_cast<Unsigned>(lhs) + static_cast<Unsigned>(rhs)));
+        return static_cast<T>(
+            static_cast<Unsigned>(static_cast<Unsigned>(lhs) + static_cast<Unsigned>(rhs)));
     } else {
         return lhs + rhs;
     }
@@ -57,7 +60,9 @@ std::vector<T> expected_sum(const std::vector<T>& lhs, const std::vector<T>& rhs
     return sum;
 }
 
-bool cache_line_aligned(const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer) % 64 == 0; }
+bool cache_line_aligned(const void* pointer) {
+    return reinterpret_cast<std::uintptr_t>(pointer) % 64 == 0;
+}
 
 template <typename T>
 class Kernels : public testing::Test {};
@@ -86,7 +91,8 @@ TYPED_TEST(Kernels, SumsMatchElementWiseAddition) {
         Vector<T> self = make_vector(lhsValues);
         const Vector<T> copy = self;
         self += copy;
-        EXPECT_TRUE(elements_of(self) == expected_sum(lhsValues, lhsValues)) << "a += a, " << n << " elements";
+        EXPECT_TRUE(elements_of(self) == expected_sum(lhsValues, lhsValues))
+            << "a += a, " << n << " elements";
     }
 }
 

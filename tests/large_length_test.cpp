@@ -26,7 +26,8 @@ std::string lacking_memory() {
     std::uint64_t kibibytes = 0;
     while (meminfo >> key >> kibibytes)
         if (key == "MemAvailable:" && kibibytes * 1024 < needed_bytes)
-            return "needs about 4.5 GB of free memory, has " + std::to_string(kibibytes / 1024) + " MB";
+            return "needs about 4.5 GB of free memory, has " + std::to_string(kibibytes / 1024) +
+                   " MB";
 #endif
     return "";
 }

@@ -10,9 +10,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -130,7 +132,9 @@ private:
 
 TEST_F(PauseTest, AtATerminalOneKeyEndsItAndTheSettingsComeBack) {
     Descriptor master(posix_openpt(O_RDWR | O_NOCTTY));
-    ASSERT_GE(master.get(), 0);
+    // Chroots and some containers mount no /dev/pts.
+    if (master.get() < 0)
+        GTEST_SKIP() << "no pseudo-terminal here (is /dev/pts mounted?): " << std::strerror(errno);
     ASSERT_EQ(grantpt(master.get()), 0);
     ASSERT_EQ(unlockpt(master.get()), 0);
     const std::string name = ptsname(master.get());

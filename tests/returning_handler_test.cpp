@@ -14,7 +14,8 @@ void report_and_return(const char* condition, const char* file, int line) {
 
 }  // namespace
 
-#define NUMERIC_VECTOR_ON_CHECK_FAILURE(condition, file, line) report_and_return(condition, file, line)
+#define NUMERIC_VECTOR_ON_CHECK_FAILURE(condition, file, line) \
+    report_and_return(condition, file, line)
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,9 @@ const FailingCheck failing_checks[] = {
          (void)vector[-1];
      }},
     {"sum", "lhsVector.length() == rhsVector.length()",
-     [] { (void)(make_vector<int>({1, 2, 3}) + make_vector<int>({1, 2})); }},
+     [] {
+         (void)(make_vector<int>({1, 2, 3}) + make_vector<int>({1, 2}));
+     }},
     {"in-place sum", "length() == vector.length()",
      [] {
          Vector<double> target = make_vector<double>({1.0});

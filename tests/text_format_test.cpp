@@ -41,25 +41,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(AcceptedLine<int>{"0", {}}, AcceptedLine<int>{"3 1 2 3", {1, 2, 3}},
                     AcceptedLine<int>{"3 1 2 3 ", {1, 2, 3}},
                     AcceptedLine<int>{"\t3 1 2 3", {1, 2, 3}},
-                    AcceptedLine<int>{"3 1  2", {1, 0, 2}},
-                    AcceptedLine<int>{"2 1 \t", {1, 0}},
-                    AcceptedLine<int>{"1 7x", {7}},
-                    AcceptedLine<int>{"1 1:", {1}},
-                    AcceptedLine<int>{"3 -4 +5 -0", {-4, 5, 0}},
-                    AcceptedLine<int>{"1 abc", {0}},
+                    AcceptedLine<int>{"3 1  2", {1, 0, 2}}, AcceptedLine<int>{"2 1 \t", {1, 0}},
+                    AcceptedLine<int>{"1 7x", {7}}, AcceptedLine<int>{"1 1:", {1}},
+                    AcceptedLine<int>{"3 -4 +5 -0", {-4, 5, 0}}, AcceptedLine<int>{"1 abc", {0}},
                     AcceptedLine<int>{"2 99999999999 -99999999999", {INT_MAX, INT_MIN}},
                     AcceptedLine<int>{"2 2147483647 -2147483648", {INT_MAX, INT_MIN}},
-                    AcceptedLine<int>{"1 1.5", {1}},
-                    AcceptedLine<int>{"1 0x1F", {0}},
+                    AcceptedLine<int>{"1 1.5", {1}}, AcceptedLine<int>{"1 0x1F", {0}},
                     AcceptedLine<int>{"1 \t9", {9}},
                     // An empty size token, or one that reads as -1, leaves the
                     // size to the next token.
-                    AcceptedLine<int>{" 2 1 2", {1, 2}},
-                    AcceptedLine<int>{"-1 2 5 6", {5, 6}},
+                    AcceptedLine<int>{" 2 1 2", {1, 2}}, AcceptedLine<int>{"-1 2 5 6", {5, 6}},
                     AcceptedLine<int>{"\t 1 5", {5}},
                     // A size token that is no number declares nothing.
-                    AcceptedLine<int>{"size", {}},
-                    AcceptedLine<int>{"3 1 2 3\r", {1, 2, 3}}));
+                    AcceptedLine<int>{"size", {}}, AcceptedLine<int>{"3 1 2 3\r", {1, 2, 3}}));
 
 class DoubleLines : public testing::TestWithParam<AcceptedLine<double>> {};
 
@@ -67,14 +61,14 @@ TEST_P(DoubleLines, ReadAsDeclared) {
     EXPECT_EQ(elements_of(read_line<double>(GetParam().line)), GetParam().elements);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reader, DoubleLines,
-    testing::Values(AcceptedLine<double>{"2 1.5 -2e3", {1.5, -2000}},
-                    AcceptedLine<double>{"2 1.5 2.25", {1.5, 2.25}},
-                    AcceptedLine<double>{"3 .5 5. 1E2", {0.5, 5, 100}},
-                    AcceptedLine<double>{"2 1e400 -1e400", {DBL_MAX, -DBL_MAX}},
-                    AcceptedLine<double>{"1 0.1", {0.1}},
-                    AcceptedLine<double>{"1 2.5e-3x", {0.0025}}));
+INSTANTIATE_TEST_SUITE_P(Reader, DoubleLines,
+                         testing::Values(AcceptedLine<double>{"2 1.5 -2e3", {1.5, -2000}},
+                                         AcceptedLine<double>{"2 1.5 2.25", {1.5, 2.25}},
+                                         AcceptedLine<double>{"3 .5 5. 1E2", {0.5, 5, 100}},
+                                         AcceptedLine<double>{"2 1e400 -1e400",
+                                                              {DBL_MAX, -DBL_MAX}},
+                                         AcceptedLine<double>{"1 0.1", {0.1}},
+                                         AcceptedLine<double>{"1 2.5e-3x", {0.0025}}));
 
 // Every element token must read exactly as extraction from a stream over that
 // token alone reads it, tricky notations included.
@@ -99,12 +93,12 @@ void expect_tokens_read_as_streams_read_them(const std::vector<std::string>& tok
 }
 
 const std::vector<std::string> tricky_tokens = {
-    "", "\t", "0", "-0", "+5", "-", "+", "+-5", "--5", "007", "12345678901234567890",
-    "-2147483649", "2147483648", "4294967296", "1.5", ".5", "5.", ".", "1e5", "1E+5", "1e",
-    "1e+", "1e-", "1e-400", "1e400", "-1e400", "4.9e-324", "2.2250738585072011e-308",
-    "1e-320", "0.1", "123456789012345678901234567890", "inf", "-inf", "nan", "NaN",
-    "infinity", "0x1F", "0x", "1.5.3", "1..5", "1e5.5", "1,5", "\xc3\xa9", "9\x80", "3\r",
-    "1.7976931348623157e308", "1.7976931348623159e308", "-0.0", "+.5e-3", "0e0", "00.00e00",
+    "", "\t", "0", "-0", "+5", "-", "+", "+-5", "--5", "007", "12345678901234567890", "-2147483649",
+    "2147483648", "4294967296", "1.5", ".5", "5.", ".", "1e5", "1E+5", "1e", "1e+", "1e-", "1e-400",
+    "1e400", "-1e400", "4.9e-324", "2.2250738585072011e-308", "1e-320", "0.1",
+    "123456789012345678901234567890", "inf", "-inf", "nan", "NaN", "infinity", "0x1F", "0x",
+    "1.5.3", "1..5", "1e5.5", "1,5", "\xc3\xa9", "9\x80", "3\r", "1.7976931348623157e308",
+    "1.7976931348623159e308", "-0.0", "+.5e-3", "0e0", "00.00e00",
     // Characters that sort just before and after the digits.
     "1:", "1/", "/1", ":1", "12:3",
     // Values that x87 arithmetic rounds twice.
@@ -113,8 +107,8 @@ const std::vector<std::string> tricky_tokens = {
     // Exponents and digit runs at the limits of the direct conversion.
     "9007199254740992", "9007199254740993", "9007199254740993e-22", "1e22", "1e23", "1e-22",
     "1e-23", "1234567890123456789", "12345678901234567891", "18446744073709551617",
-    "18446744073709551616.5e-3", "0.0000000000000000000001234",
-    "1e9999", "1e10000", "0e99999999999", "1e-99999999999", "-0e5"};
+    "18446744073709551616.5e-3", "0.0000000000000000000001234", "1e9999", "1e10000",
+    "0e99999999999", "1e-99999999999", "-0e5"};
 
 TEST(ReaderTokens, IntTokensMatchStreamExtraction) {
     expect_tokens_read_as_streams_read_them<int>(tricky_tokens);
@@ -132,7 +126,9 @@ public:
         std::string text = pick(0, 3) == 0 ? "-" : pick(0, 5) == 0 ? "+" : "";
         std::string mantissa = digits(pick(1, maxDigits));
         // A decimal point anywhere in the digits, or none.
-        if (pick(0, 1) == 1) mantissa.insert(static_cast<std::size_t>(pick(0, static_cast<int>(mantissa.size()))), ".");
+        if (pick(0, 1) == 1)
+            mantissa.insert(static_cast<std::size_t>(pick(0, static_cast<int>(mantissa.size()))),
+                            ".");
         text += mantissa;
         if (alwaysExponent || pick(0, 2) == 0)
             text += (pick(0, 1) == 1 ? "e" : "E") + std::string(pick(0, 3) == 0 ? "+" : "") +
@@ -161,8 +157,8 @@ void expect_line_reads_as_streams_read_each_token(const std::vector<std::string>
         const T expected = extracted_alone<T>(tokens[i]);
         const T& actual = vector[static_cast<int>(i)];
         if (std::memcmp(&actual, &expected, sizeof(T)) != 0 && ++differing <= 5)
-            ADD_FAILURE() << "token \"" << tokens[i] << "\": read " << std::setprecision(17) << actual
-                          << ", stream reads " << expected;
+            ADD_FAILURE() << "token \"" << tokens[i] << "\": read " << std::setprecision(17)
+                          << actual << ", stream reads " << expected;
     }
     EXPECT_EQ(differing, 0U) << "of " << tokens.size() << " tokens";
 }
@@ -273,7 +269,8 @@ TEST(Reader, FallsBackToTheStreamUnderAnotherLocale) {
     struct CommaDecimal : std::numpunct<char> {
         char do_decimal_point() const override { return ','; }
     };
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    const std::locale previous =
+        std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
     const Vector<double> vector = read_line<double>("2 1,5 2.5");
     std::locale::global(previous);
     EXPECT_EQ(elements_of(vector), (std::vector<double>{1.5, 2}));
@@ -283,17 +280,18 @@ using ReaderDeathTest = testing::Test;
 
 TEST_F(ReaderDeathTest, MismatchedOrMissingCountsFail) {
     const char* const failing[] = {
-        "3 1 2",          // fewer elements than declared
-        "3 1 2 3 4",      // more
-        "",               // empty line
-        " ",              // an empty size token and nothing after it
-        "2000000000 1 2", // a size no line of this length can fill
-        "-5 1",           // negative size
-        "-1",             // a size that never arrives
+        "3 1 2",           // fewer elements than declared
+        "3 1 2 3 4",       // more
+        "",                // empty line
+        " ",               // an empty size token and nothing after it
+        "2000000000 1 2",  // a size no line of this length can fill
+        "-5 1",            // negative size
+        "-1",              // a size that never arrives
         "0 1",
     };
     for (const char* line : failing) {
-        EXPECT_DEATH(read_line<int>(line), names_check("size == vector.length()")) << '"' << line << '"';
+        EXPECT_DEATH(read_line<int>(line), names_check("size == vector.length()"))
+            << '"' << line << '"';
     }
 }
 
@@ -313,8 +311,8 @@ TEST_F(ReaderDeathTest, TargetThatHeldElementsFailsOnMismatch) {
 
 TEST(Writer, WritesEachElementFollowedByASpace) {
     std::ostringstream out;
-    out << Vector<int>{5, 7, 9} << '|' << Vector<int>() << '|'
-        << Vector<double>{1.5, 2.25} << '|' << Vector<int>{-1};
+    out << Vector<int>{5, 7, 9} << '|' << Vector<int>() << '|' << Vector<double>{1.5, 2.25} << '|'
+        << Vector<int>{-1};
     EXPECT_EQ(out.str(), "5 7 9 ||1.5 2.25 |-1 ");
 }
 
