@@ -20,9 +20,12 @@ using test_support::make_vector;
 namespace {
 
 // Lengths around every step of the kernels (16 elements a block, up to 128 a
-// step), and past the size from which sums stream.
-const int lengths[] = {0,  1,  3,  4,  7,  8,   9,   15,  16,   17,      31,
-                       32, 33, 63, 64, 65, 127, 128, 129, 1000, 1 << 20, (1 << 20) + 37};
+// step), past the size from which sums take 16-byte steps (64 KiB), and past
+// the one from which they stream (4 MiB).
+// clang-format off
+const int lengths[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129,
+                       1000, 20011, 1 << 20, (1 << 20) + 37};
+// clang-format on
 
 template <typename T>
 std::vector<T> sample(int n, int salt) {
