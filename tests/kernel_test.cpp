@@ -71,7 +71,16 @@ template <typename T>
 class Kernels : public testing::Test {};
 
 using LaneTypes = testing::Types<int, double, float, signed char, unsigned short, long long, bool>;
-TYPED_TEST_SUITE(Kernels, LaneTypes);
+
+// The cases' names by index, as GoogleTest's own; given here, since leaving
+// the macro's last argument out is an extension that clang warns about.
+struct ByIndex {
+    template <typename T>
+    static std::string GetName(int index) {
+        return std::to_string(index);
+    }
+};
+TYPED_TEST_SUITE(Kernels, LaneTypes, ByIndex);
 
 TYPED_TEST(Kernels, SumsMatchElementWiseAddition) {
     using T = TypeParam;
