@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <numeric>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -201,6 +203,9 @@ TEST(StandardLibrary, IteratesAndSortsInPlace) {
 
     const Vector<int> empty;
     EXPECT_EQ(empty.begin(), empty.end());
+    // An empty vector still has storage, and data() points at it as begin() does.
+    EXPECT_EQ(empty.data(), empty.begin());
+    EXPECT_NE(empty.data(), nullptr);
 
     Vector<int> sorted{5, -1, 4, 0};
     std::sort(sorted.begin(), sorted.end());
@@ -242,6 +247,32 @@ TEST(StandardLibrary, EqualityComparesLengthsAndElements) {
     EXPECT_EQ(shorter, prefix);
     shorter.append(4);
     EXPECT_NE(shorter, prefix) << "same storage, different counts";
+}
+
+// Storage past what a 32-bit address space holds fails as the standard
+// library's allocation does, and leaves the vector as it was: a size that
+// wrapped around would hand back a small block and write far past it.
+template <typename T>
+class HugeAllocation : public testing::Test {};
+
+using ElementSizes = testing::Types<signed char, short, int, double>;
+
+struct ByType {
+    template <typename T>
+    static std::string GetName(int /*index*/) {
+        return std::to_string(sizeof(T)) + "_byte_elements";
+    }
+};
+TYPED_TEST_SUITE(HugeAllocation, ElementSizes, ByType);
+
+TYPED_TEST(HugeAllocation, FailsAsTheLibraryDoesOn32BitTargets) {
+    if (sizeof(void*) > 4) GTEST_SKIP() << "needs a 32-bit address space";
+    using T = TypeParam;
+    Vector<T> vector{1, 2, 3};
+    EXPECT_THROW(vector.allocate(std::numeric_limits<int>::max()), std::bad_alloc);
+    EXPECT_EQ(elements_of(vector), (std::vector<T>{1, 2, 3}));
+    vector.append(4);
+    EXPECT_EQ(vector.length(), 4);
 }
 
 using VectorDeathTest = testing::Test;
