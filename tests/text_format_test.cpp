@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric_vector_detail/decimal_fallbacks.hpp>
+
 #include "test_support.hpp"
 
 using numeric_vector::Vector;
@@ -180,17 +182,17 @@ TEST(ReaderTokens, DecimalsWithModerateExponentsMatchStreamExtraction) {
     expect_line_reads_as_streams_read_each_token<double>(tokens);
 }
 
-#if NUMERIC_VECTOR_X87_DECIMALS
 // The conversion in x87 extended precision, which 32-bit x86 reads take, runs
 // here on every x86 target, against the stream that reads the same text.
 TEST(ReaderTokens, ExtendedPrecisionDecimalsMatchStreamExtraction) {
-    if (!numeric_vector::detail::x87_extended_and_nearest())
-        GTEST_SKIP() << "the x87 unit is not set to 64 bits and rounding to nearest here";
+    if (!numeric_vector::detail::decimal_fallbacks::x87_extended_and_nearest())
+        GTEST_SKIP() << "no x87 unit here set to 64-bit precision and rounding to nearest";
     std::size_t converted = 0;
     std::size_t differing = 0;
     const auto check = [&](std::uint64_t mantissa, int scale) {
         double magnitude = 0;
-        if (!numeric_vector::detail::x87_decimal(mantissa, scale, magnitude)) return;
+        if (!numeric_vector::detail::decimal_fallbacks::x87_convert(mantissa, scale, magnitude))
+            return;
         ++converted;
         const std::string token = std::to_string(mantissa) + "e" + std::to_string(scale);
         const double expected = extracted_alone<double>(token);
@@ -213,7 +215,6 @@ TEST(ReaderTokens, ExtendedPrecisionDecimalsMatchStreamExtraction) {
     }
     EXPECT_EQ(differing, 0U) << "of " << converted << " converted tokens";
 }
-#endif
 
 TEST(ReaderTokens, DenormalsAndNegativeZeroSurvive) {
     const Vector<double> vector = read_line<double>("2 -0 4.9e-324");

@@ -1,8 +1,11 @@
-# The header package's files under an installed prefix, exactly: the header,
-# the CMake config package, the pkg-config file and the license, and nothing
-# else (no program). PREFIX is the prefix.
+# The header package's files under an installed prefix, exactly: the header
+# and its internals as the source tree has them, the CMake config package, the
+# pkg-config file and the license, and nothing else (no program). PREFIX is
+# the prefix.
+file(GLOB_RECURSE headers LIST_DIRECTORIES false RELATIVE ${CMAKE_CURRENT_LIST_DIR}/../..
+    ${CMAKE_CURRENT_LIST_DIR}/../../include/*)
 set(expected
-    include/numeric_vector
+    ${headers}
     share/cmake/numeric_vector/numeric_vectorConfig.cmake
     share/cmake/numeric_vector/numeric_vectorConfigVersion.cmake
     share/cmake/numeric_vector/numeric_vectorTargets.cmake
@@ -10,6 +13,7 @@ set(expected
     share/pkgconfig/numeric_vector.pc)
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
+list(SORT expected)
 if(NOT installed STREQUAL expected)
     string(REPLACE ";" "\n  " installed "${installed}")
     string(REPLACE ";" "\n  " expected "${expected}")

@@ -1,0 +1,42 @@
+// Checks that stay active in every build, NDEBUG or not, and the reaction to
+// one that fails: NUMERIC_VECTOR_ON_CHECK_FAILURE, which the user may define
+// before including the library, else a report on standard error and abort.
+// A handler that returns is followed by std::abort() all the same, since no
+// operation can go on past a failed check without touching memory outside a
+// vector's storage.
+
+#ifndef NUMERIC_VECTOR_DETAIL_CHECK_HPP
+#define NUMERIC_VECTOR_DETAIL_CHECK_HPP
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "config.hpp"
+
+namespace numeric_vector::detail {
+
+[[noreturn]] NUMERIC_VECTOR_DETAIL_COLD inline void report_failed_check(const char* condition,
+                                                                        const char* file,
+                                                                        int line) {
+    // Nothing is left to do should writing the report fail.
+    (void)std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, condition);
+    (void)std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace numeric_vector::detail
+
+#ifndef NUMERIC_VECTOR_ON_CHECK_FAILURE
+#define NUMERIC_VECTOR_ON_CHECK_FAILURE(condition, file, line) \
+    ::numeric_vector::detail::report_failed_check(condition, file, line)
+#endif
+
+// Reports `condition_text` as a failed check at the place of the call.
+#define NUMERIC_VECTOR_DETAIL_FAIL(condition_text) \
+    ((NUMERIC_VECTOR_ON_CHECK_FAILURE(condition_text, __FILE__, __LINE__)), ::std::abort())
+
+#define NUMERIC_VECTOR_DETAIL_CHECK(condition)                      \
+    (NUMERIC_VECTOR_DETAIL_LIKELY(condition) ? static_cast<void>(0) \
+                                             : NUMERIC_VECTOR_DETAIL_FAIL(#condition))
+
+#endif

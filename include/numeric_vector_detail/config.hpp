@@ -1,0 +1,104 @@
+// Every compiler, instruction-set and library test the library makes, in one
+// place. Code elsewhere asks the constants below; the few macros are for what
+// only the preprocessor can choose (an include, an attribute, code that other
+// targets cannot compile), and the public header undefines them at its end.
+
+#ifndef NUMERIC_VECTOR_DETAIL_CONFIG_HPP
+#define NUMERIC_VECTOR_DETAIL_CONFIG_HPP
+
+#include <cfloat>
+#include <charconv>  // __cpp_lib_to_chars
+#include <cstdlib>   // the C library's own macros
+
+#if defined(__GNUC__) || defined(__clang__)
+#define NUMERIC_VECTOR_DETAIL_LIKELY(x) __builtin_expect(!!(x), 1)
+#define NUMERIC_VECTOR_DETAIL_COLD __attribute__((noinline, cold))
+#else
+#define NUMERIC_VECTOR_DETAIL_LIKELY(x) (x)
+#define NUMERIC_VECTOR_DETAIL_COLD
+#endif
+
+#if defined(__GNUC__) || defined(__clang__) || defined(_MSC_VER)
+#define NUMERIC_VECTOR_DETAIL_RESTRICT __restrict
+#else
+#define NUMERIC_VECTOR_DETAIL_RESTRICT
+#endif
+
+// SSE2: part of every x86-64 target, and of 32-bit ones built for it.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define NUMERIC_VECTOR_DETAIL_SSE2 1
+#else
+#define NUMERIC_VECTOR_DETAIL_SSE2 0
+#endif
+
+// AVX2 kernels, chosen at run time, where GCC or clang target x86 and the
+// user has not asked for the portable kernels alone.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
+    !defined(NUMERIC_VECTOR_BASELINE_KERNELS)
+#define NUMERIC_VECTOR_DETAIL_AVX2 1
+#else
+#define NUMERIC_VECTOR_DETAIL_AVX2 0
+#endif
+
+// 32-bit x86: its libraries are built for x87 arithmetic, whose double
+// rounding leaves their from_chars one unit in the last place off for some
+// values, whatever flags the user's own build has.
+#if defined(__i386__) || defined(_M_IX86)
+#define NUMERIC_VECTOR_DETAIL_X86_32 1
+#else
+#define NUMERIC_VECTOR_DETAIL_X86_32 0
+#endif
+
+#if defined(__cpp_lib_to_chars) && !NUMERIC_VECTOR_DETAIL_X86_32
+#define NUMERIC_VECTOR_DETAIL_FROM_CHARS 1
+#else
+#define NUMERIC_VECTOR_DETAIL_FROM_CHARS 0
+#endif
+
+// The C library function that the standard library's own stream extraction
+// ends in, where it takes a locale or the "C" one: strtod_l on glibc,
+// __mingw_strtod on MinGW-w64.
+#if defined(__GLIBC__) && (defined(__GLIBCXX__) || defined(_LIBCPP_VERSION))
+#define NUMERIC_VECTOR_DETAIL_GLIBC_STRTOD_L 1
+#else
+#define NUMERIC_VECTOR_DETAIL_GLIBC_STRTOD_L 0
+#endif
+#if defined(__MINGW32__) && defined(__GLIBCXX__) && !defined(__NO_ISOCEXT)
+#define NUMERIC_VECTOR_DETAIL_MINGW_STRTOD 1
+#else
+#define NUMERIC_VECTOR_DETAIL_MINGW_STRTOD 0
+#endif
+
+// The x87 unit with its 64-bit significand, reached by GCC's and clang's
+// inline assembly.
+#if (defined(__i386__) || defined(__x86_64__)) && (defined(__GNUC__) || defined(__clang__)) && \
+    LDBL_MANT_DIG == 64
+#define NUMERIC_VECTOR_DETAIL_X87 1
+#else
+#define NUMERIC_VECTOR_DETAIL_X87 0
+#endif
+
+namespace numeric_vector::detail::config {
+
+// The build itself targets AVX2, so no run-time test is needed.
+#ifdef __AVX2__
+constexpr bool compiled_for_avx2 = true;
+#else
+constexpr bool compiled_for_avx2 = false;
+#endif
+
+// Whether one IEEE double operation on exact operands rounds once, straight
+// to double. x87 code keeps wider intermediates, which round twice.
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+constexpr bool double_arithmetic_is_exact = true;
+#else
+constexpr bool double_arithmetic_is_exact = false;
+#endif
+
+// Whether std::from_chars for double exists and rounds as stream extraction
+// does.
+constexpr bool from_chars_rounds_correctly = NUMERIC_VECTOR_DETAIL_FROM_CHARS == 1;
+
+}  // namespace numeric_vector::detail::config
+
+#endif

@@ -1,0 +1,280 @@
+// Converting the text format's tokens: each token of a line gives what
+// formatted extraction from a stream over that token alone gives. Plain
+// decimals, by far the most common tokens, are read straight from the line,
+// without the stream's set-up per token; everything else goes to the stream.
+
+#ifndef NUMERIC_VECTOR_DETAIL_TOKEN_READER_HPP
+#define NUMERIC_VECTOR_DETAIL_TOKEN_READER_HPP
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <istream>
+#include <limits>
+#include <locale>
+#include <streambuf>
+#include <type_traits>
+
+#include "config.hpp"
+#include "decimal_fallbacks.hpp"
+
+#if NUMERIC_VECTOR_DETAIL_SSE2
+#include <emmintrin.h>
+#endif
+
+namespace numeric_vector::detail {
+
+// A read-only stream buffer over characters that the caller keeps alive.
+class CharRangeBuffer : public std::streambuf {
+public:
+    void reset(const char* begin, const char* end) {
+        char* first = const_cast<char*>(begin);  // never written: no put area
+        setg(first, first, first + (end - begin));
+    }
+};
+
+inline bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+inline const char* find_space(const char* p, const char* end) noexcept {
+    const void* space = std::memchr(p, ' ', static_cast<std::size_t>(end - p));
+    return space != nullptr ? static_cast<const char*>(space) : end;
+}
+
+#if NUMERIC_VECTOR_DETAIL_SSE2
+// Counts the spaces of whole 16-byte chunks from `p` on into `spaces`, and
+// returns where the chunks end.
+inline const char* count_spaces_in_chunks(const char* p, const char* end,
+                                          std::size_t& spaces) noexcept {
+    // Each compare gives -1 per space; 255 rounds fit a byte, then psadbw sums.
+    const __m128i space = _mm_set1_epi8(' ');
+    while (end - p >= 16) {
+        const std::ptrdiff_t rounds = std::min<std::ptrdiff_t>((end - p) / 16, 255);
+        __m128i counts = _mm_setzero_si128();
+        for (std::ptrdiff_t round = 0; round < rounds; ++round, p += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(chunk, space));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        spaces += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                  static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+    }
+    return p;
+}
+#else
+inline const char* count_spaces_in_chunks(const char* p, const char* /*end*/,
+                                          std::size_t& /*spaces*/) noexcept {
+    return p;
+}
+#endif
+
+inline std::size_t count_spaces(const char* p, const char* end) noexcept {
+    std::size_t spaces = 0;
+    p = count_spaces_in_chunks(p, end, spaces);
+    return spaces + static_cast<std::size_t>(std::count(p, end, ' '));
+}
+
+// A decimal number as mantissa * 10^scale.
+struct Decimal {
+    static constexpr int max_digits = 19;       // all of them fit in 64 bits
+    static constexpr int max_magnitude = 9999;  // of the scale and the exponent
+
+    bool negative = false;
+    std::uint64_t mantissa = 0;
+    int digits = 0;  // in `mantissa`, leading zeros left out
+    int scale = 0;
+    // Every digit is in `mantissa` and the whole exponent in `scale`.
+    bool complete = true;
+
+    // [+-]digits[.digits][(e|E)[+-]digits] with at least one mantissa digit.
+    // Returns the end of the number's form, or nullptr where the text does
+    // not begin with it. The text ends in a character of no number (a
+    // string's terminating null), where the scans stop.
+    const char* scan(const char* p) noexcept {
+        negative = *p == '-';
+        if (*p == '+' || *p == '-') ++p;
+        const char* const mantissaBegin = p;
+        for (; is_digit(*p); ++p) take(*p);
+        bool anyDigit = p != mantissaBegin;
+        if (*p == '.') {
+            const char* const fraction = ++p;
+            for (; is_digit(*p); ++p) {
+                take(*p);
+                if (scale > -max_magnitude)
+                    --scale;
+                else
+                    complete = false;
+            }
+            anyDigit = anyDigit || p != fraction;
+        }
+        if (!anyDigit) return nullptr;
+        if (*p == 'e' || *p == 'E') p = scan_exponent(p + 1);
+        return p;
+    }
+
+    // mantissa * 10^scale, where one correctly rounded operation gives it:
+    // up to 2^53 scaled by at most 10^22.
+    bool exact(double& magnitude) const noexcept {
+        constexpr std::uint64_t exact_limit = std::uint64_t{1} << 53;
+        // Every power of ten that a double holds exactly.
+        constexpr std::array<double, 23> powers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        constexpr int max_power = static_cast<int>(powers.size()) - 1;
+        if (!complete) return false;
+        if (mantissa == 0) {
+            magnitude = 0;
+            return true;
+        }
+        if (mantissa > exact_limit) return false;
+        if constexpr (config::double_arithmetic_is_exact) {
+            const auto mantissaValue = static_cast<double>(mantissa);
+            // Both indexes are bounded by the tests before them.
+            if (0 <= scale && scale <= max_power) {
+                // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
+                magnitude = mantissaValue * powers[static_cast<std::size_t>(scale)];
+                return true;
+            }
+            if (-max_power <= scale && scale < 0) {
+                // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
+                magnitude = mantissaValue / powers[static_cast<std::size_t>(-scale)];
+                return true;
+            }
+            return false;
+        } else {
+            // No rounding at all: integers up to 2^53.
+            std::uint64_t integer = mantissa;
+            int power = scale;
+            for (; power > 0 && integer <= exact_limit / 10; --power) integer *= 10;
+            if (power != 0) return false;
+            magnitude = static_cast<double>(integer);
+            return true;
+        }
+    }
+
+private:
+    void take(char digit) noexcept {
+        if (digits == max_digits) {
+            complete = false;
+            return;
+        }
+        mantissa = mantissa * 10 + static_cast<unsigned>(digit - '0');
+        if (mantissa != 0) ++digits;
+    }
+
+    // After the e: [+-]digits, or nullptr.
+    const char* scan_exponent(const char* p) noexcept {
+        const bool negativeExponent = *p == '-';
+        if (*p == '+' || *p == '-') ++p;
+        const char* const exponentBegin = p;
+        int exponent = 0;
+        for (; is_digit(*p); ++p) {
+            if (exponent <= max_magnitude)
+                exponent = exponent * 10 + (*p - '0');
+            else
+                complete = false;
+        }
+        if (p == exponentBegin) return nullptr;
+        scale += negativeExponent ? -exponent : exponent;
+        return p;
+    }
+};
+
+// Converts the token at the start of a line's rest, ending at the next space
+// or the line's end, into `value` the way formatted extraction from a stream
+// over that token alone does. Returns the token's end. Where that extraction
+// would write nothing (an empty token, or one of white space only) `value`
+// stays as it was. The rest is not empty, and ends where a std::string ends,
+// at a null character.
+template <typename T>
+class TokenConverter {
+public:
+    TokenConverter() : stream(&buffer), plain(stream.getloc() == std::locale::classic()) {}
+
+    const char* operator()(const char* begin, const char* end, T& value) {
+        if constexpr (std::is_same_v<T, int> || std::is_same_v<T, double>) {
+            if (plain) {
+                if (const char* tokenEnd = parse_plain(begin, end, value)) return tokenEnd;
+            }
+        }
+        const char* const tokenEnd = find_space(begin, end);
+        buffer.reset(begin, tokenEnd);
+        stream.clear();
+        stream >> value;
+        return tokenEnd;
+    }
+
+private:
+    // The plain forms below are read here, straight from the line; each
+    // returns the token's end, or nullptr (with `value` untouched) for a token
+    // that is not wholly of its form, or whose value it cannot give exactly as
+    // stream extraction does. `begin` is before `end`, and `*end` is no digit
+    // nor anything else of a number, so the scans stop there without testing
+    // for it.
+
+    static bool ends_token(const char* p, const char* end) noexcept {
+        return p == end || *p == ' ';
+    }
+
+    // [+-]digits, up to 18 digits. Out-of-range values clamp as stream
+    // extraction does.
+    static const char* parse_plain(const char* begin, const char* end, int& value) noexcept {
+        const char* p = begin;
+        const bool negative = *p == '-';
+        if (*p == '+' || *p == '-') ++p;
+        const char* const digits = p;
+        // Nine digits fit 32 bits, which 32-bit targets multiply in one
+        // instruction; only the digits past them take 64-bit steps.
+        std::uint32_t head = 0;
+        for (int taken = 0; taken < 9 && is_digit(*p); ++taken, ++p)
+            head = head * 10 + static_cast<unsigned>(*p - '0');
+        std::uint64_t magnitude = head;  // wraps past 19 digits, which go to the stream
+        for (; is_digit(*p); ++p) magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+        const auto digitCount = p - digits;
+        if (digitCount == 0 || digitCount > 18 || !ends_token(p, end)) return nullptr;
+        const auto signedValue = static_cast<std::int64_t>(magnitude);
+        constexpr std::int64_t lowest = std::numeric_limits<int>::min();
+        constexpr std::int64_t highest = std::numeric_limits<int>::max();
+        value =
+            static_cast<int>(std::clamp(negative ? -signedValue : signedValue, lowest, highest));
+        return p;
+    }
+
+    // A decimal, which stream extraction reads whole and rounds correctly:
+    // formed here where one exact operation gives it, else by the fallbacks.
+    const char* parse_plain(const char* begin, const char* end, double& value) const noexcept {
+        Decimal decimal;
+        const char* const tokenEnd = decimal.scan(begin);
+        if (tokenEnd == nullptr || !ends_token(tokenEnd, end)) return nullptr;
+        double magnitude = 0;
+        if (decimal.exact(magnitude)) {
+            value = decimal.negative ? -magnitude : magnitude;
+            return tokenEnd;
+        }
+        if constexpr (config::from_chars_rounds_correctly) {
+            if (decimal_fallbacks::from_chars(begin, tokenEnd, value)) return tokenEnd;
+        } else {
+            if (x87 && decimal.complete &&
+                decimal_fallbacks::x87_convert(decimal.mantissa, decimal.scale, magnitude)) {
+                value = decimal.negative ? -magnitude : magnitude;
+                return tokenEnd;
+            }
+            if (library && decimal_fallbacks::strtod(begin, tokenEnd, value)) return tokenEnd;
+        }
+        return nullptr;
+    }
+
+    CharRangeBuffer buffer;
+    std::istream stream;
+    // Which direct conversions apply, found once per line: a program may
+    // change the locales or the x87 unit's mode in between.
+    bool plain;  // the stream's locale is the classic one, whose forms parse_plain reads
+    bool x87 = !config::from_chars_rounds_correctly &&
+               decimal_fallbacks::x87_extended_and_nearest();
+    bool library = !config::from_chars_rounds_correctly && decimal_fallbacks::strtod_applies();
+};
+
+}  // namespace numeric_vector::detail
+
+#endif
