@@ -5,10 +5,10 @@
 // them and their sums as labelled lines on standard output.
 void runDemo();
 
-#ifndef _WIN32
-// Stands in for the Windows "pause" command where there is none: prompts,
-// waits for one key and ends the line.
+// Hands "pause" to the command interpreter on Windows. Elsewhere no command
+// interpreter has a "pause", and system("pause") would run whatever program
+// of that name comes first on the PATH, so a stand-in prompts, waits for one
+// key and ends the line.
 void pauseConsole();
-#endif
 
 #endif
