@@ -4,6 +4,7 @@
 // NUMERIC_VECTOR_BASELINE_KERNELS, where they keep to the portable one.
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -108,7 +109,17 @@ TYPED_TEST(Kernels, SumsMatchElementWiseAddition) {
     }
 }
 
+// A runner that knows the processor, such as one on an emulated CPU model,
+// names the kernel in NUMERIC_VECTOR_EXPECTED_KERNEL. Without it the
+// expectation comes from a feature test like the header's own, which repeats
+// a wrong choice rather than catching it.
 TEST(Kernels, RunOnTheExpectedKernel) {
+    const char* const told = std::getenv("NUMERIC_VECTOR_EXPECTED_KERNEL");
+    if (told != nullptr && *told != '\0') {
+        EXPECT_STREQ(numeric_vector::detail::kernels::active(), told)
+            << "the kernel NUMERIC_VECTOR_EXPECTED_KERNEL names";
+        return;
+    }
 #ifdef NUMERIC_VECTOR_BASELINE_KERNELS
     EXPECT_STREQ(numeric_vector::detail::kernels::active(), "baseline");
 #elif (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))

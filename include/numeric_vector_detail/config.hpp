@@ -95,6 +95,20 @@ constexpr bool double_arithmetic_is_exact = true;
 constexpr bool double_arithmetic_is_exact = false;
 #endif
 
+// MinGW-w64's stream extraction rounds to nearest whatever the rounding
+// direction.
+#ifdef __MINGW32__
+constexpr bool stream_ignores_rounding_direction = true;
+#else
+constexpr bool stream_ignores_rounding_direction = false;
+#endif
+
+// 32-bit MinGW-w64's strtod computes in the x87 unit at whatever precision
+// the unit is set to.
+constexpr bool x87_precision_affects_library =
+    NUMERIC_VECTOR_DETAIL_MINGW_STRTOD == 1 && NUMERIC_VECTOR_DETAIL_X86_32 == 1 &&
+    NUMERIC_VECTOR_DETAIL_X87 == 1;
+
 // Whether std::from_chars for double exists and rounds as stream extraction
 // does.
 constexpr bool from_chars_rounds_correctly = NUMERIC_VECTOR_DETAIL_FROM_CHARS == 1;

@@ -56,17 +56,32 @@ inline bool from_chars(const char* /*begin*/, const char* /*end*/, double& /*val
 #endif
 
 #if NUMERIC_VECTOR_DETAIL_X87
+inline unsigned short x87_control_word() noexcept {
+    unsigned short control = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(control));
+    return control;
+}
+
+inline void set_x87_control_word(unsigned short control) noexcept {
+    __asm__ volatile("fldcw %0" : : "m"(control));
+}
+
+// Both precision bits set: a 64-bit significand; no rounding bit: to nearest.
+constexpr unsigned short x87_precision_bits = 0x0300;
+constexpr unsigned short x87_rounding_bits = 0x0C00;
+
 inline bool x87_extended_and_nearest() noexcept {
+    const auto mode = static_cast<unsigned short>(x87_control_word() &
+                                                  (x87_precision_bits | x87_rounding_bits));
+    if (mode != x87_precision_bits) return false;
+    // Measured at 64-bit precision only: measured at a narrower one, it would
+    // find the unit narrow for good.
     static const bool wide = [] {
         volatile long double one = 1;
         volatile long double epsilon = LDBL_EPSILON;
         return one + epsilon != one;
     }();
-    unsigned short control = 0;
-    __asm__("fnstcw %0" : "=m"(control));
-    constexpr unsigned short precision_and_rounding = 0x0F00;
-    constexpr unsigned short extended_to_nearest = 0x0300;
-    return wide && (control & precision_and_rounding) == extended_to_nearest;
+    return wide;
 }
 
 // mantissa * 10^scale, correctly rounded to a normal double; false where one
@@ -103,6 +118,9 @@ inline bool x87_convert(std::uint64_t mantissa, int scale, double& magnitude) no
     return true;
 }
 #else
+inline unsigned short x87_control_word() noexcept { return 0; }
+inline void set_x87_control_word(unsigned short /*control*/) noexcept {}
+constexpr unsigned short x87_precision_bits = 0;
 inline bool x87_extended_and_nearest() noexcept { return false; }
 
 inline bool x87_convert(std::uint64_t /*mantissa*/, int /*scale*/, double& /*magnitude*/) noexcept {
@@ -127,7 +145,16 @@ inline bool strtod_applies() noexcept {
     return point[0] == '.' && point[1] == '\0';
 }
 
+// __mingw_strtod rounds correctly only at the x87 unit's 64-bit precision,
+// which a program's libraries may have narrowed; the rounding direction stays.
 inline double library_strtod(const char* text, char** textEnd) noexcept {
+    if constexpr (config::x87_precision_affects_library) {
+        const unsigned short control = x87_control_word();
+        set_x87_control_word(static_cast<unsigned short>(control | x87_precision_bits));
+        const double result = __mingw_strtod(text, textEnd);
+        set_x87_control_word(control);
+        return result;
+    }
     return __mingw_strtod(text, textEnd);
 }
 #else

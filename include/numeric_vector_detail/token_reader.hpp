@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfenv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -248,7 +249,7 @@ private:
         const char* const tokenEnd = decimal.scan(begin);
         if (tokenEnd == nullptr || !ends_token(tokenEnd, end)) return nullptr;
         double magnitude = 0;
-        if (decimal.exact(magnitude)) {
+        if (exact && decimal.exact(magnitude)) {
             value = decimal.negative ? -magnitude : magnitude;
             return tokenEnd;
         }
@@ -270,6 +271,9 @@ private:
     // Which direct conversions apply, found once per line: a program may
     // change the locales or the x87 unit's mode in between.
     bool plain;  // the stream's locale is the classic one, whose forms parse_plain reads
+    // One exact operation follows the rounding direction, as the stream does
+    // except where it rounds to nearest in every direction.
+    bool exact = !config::stream_ignores_rounding_direction || std::fegetround() == FE_TONEAREST;
     bool x87 = !config::from_chars_rounds_correctly &&
                decimal_fallbacks::x87_extended_and_nearest();
     bool library = !config::from_chars_rounds_correctly && decimal_fallbacks::strtod_applies();
