@@ -21,8 +21,8 @@ using test_support::make_vector;
 namespace {
 
 // Lengths around every step of the kernels (16 elements a block, up to 128 a
-// step), past the size from which sums take 16-byte steps (64 KiB), and past
-// the one from which they stream (4 MiB).
+// step), one past the first-level caches, and one past the size from which
+// new sums stream (4 MiB).
 // clang-format off
 const int lengths[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129,
                        1000, 20011, 1 << 20, (1 << 20) + 37};

@@ -74,22 +74,22 @@ template <typename T, bool Streaming>
 NUMERIC_VECTOR_DETAIL_AVX2_TARGET void sum_in_steps(T* result, const T* lhs, const T* rhs,
                                                     int n) noexcept {
     constexpr int lanes = static_cast<int>(sizeof(__m256i) / sizeof(T));
-    const auto sum_at = [=](int at) NUMERIC_VECTOR_DETAIL_AVX2_TARGET {
+    const auto sumAt = [=](int at) NUMERIC_VECTOR_DETAIL_AVX2_TARGET {
         return add_lanes<T>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lhs + at)),
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rhs + at)));
     };
     int i = 0;
     for (; n - i >= 4 * lanes; i += 4 * lanes) {
-        const __m256i sum0 = sum_at(i);
-        const __m256i sum1 = sum_at(i + lanes);
-        const __m256i sum2 = sum_at(i + 2 * lanes);
-        const __m256i sum3 = sum_at(i + 3 * lanes);
+        const __m256i sum0 = sumAt(i);
+        const __m256i sum1 = sumAt(i + lanes);
+        const __m256i sum2 = sumAt(i + 2 * lanes);
+        const __m256i sum3 = sumAt(i + 3 * lanes);
         store_lanes<Streaming>(result + i, sum0);
         store_lanes<Streaming>(result + i + lanes, sum1);
         store_lanes<Streaming>(result + i + 2 * lanes, sum2);
         store_lanes<Streaming>(result + i + 3 * lanes, sum3);
     }
-    for (; n - i >= lanes; i += lanes) store_lanes<Streaming>(result + i, sum_at(i));
+    for (; n - i >= lanes; i += lanes) store_lanes<Streaming>(result + i, sumAt(i));
     for (; i < n; ++i) result[i] = add_elements(lhs[i], rhs[i]);
     // The streamed lines are seen by every thread before anything after.
     if constexpr (Streaming) _mm_sfence();

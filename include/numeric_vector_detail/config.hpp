@@ -105,9 +105,9 @@ constexpr bool stream_ignores_rounding_direction = false;
 
 // 32-bit MinGW-w64's strtod computes in the x87 unit at whatever precision
 // the unit is set to.
-constexpr bool x87_precision_affects_library =
-    NUMERIC_VECTOR_DETAIL_MINGW_STRTOD == 1 && NUMERIC_VECTOR_DETAIL_X86_32 == 1 &&
-    NUMERIC_VECTOR_DETAIL_X87 == 1;
+constexpr bool x87_precision_affects_library = NUMERIC_VECTOR_DETAIL_MINGW_STRTOD == 1 &&
+                                               NUMERIC_VECTOR_DETAIL_X86_32 == 1 &&
+                                               NUMERIC_VECTOR_DETAIL_X87 == 1;
 
 // Whether std::from_chars for double exists and rounds as stream extraction
 // does.

@@ -71,8 +71,8 @@ constexpr unsigned short x87_precision_bits = 0x0300;
 constexpr unsigned short x87_rounding_bits = 0x0C00;
 
 inline bool x87_extended_and_nearest() noexcept {
-    const auto mode = static_cast<unsigned short>(x87_control_word() &
-                                                  (x87_precision_bits | x87_rounding_bits));
+    const auto mode =
+        static_cast<unsigned short>(x87_control_word() & (x87_precision_bits | x87_rounding_bits));
     if (mode != x87_precision_bits) return false;
     // Measured at 64-bit precision only: measured at a narrower one, it would
     // find the unit narrow for good.
