@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <new>
 #include <numeric>
@@ -305,6 +306,19 @@ TEST_F(VectorDeathTest, AppendBeyondTheStorageFails) {
     small.allocate(1);
     small.append(1.0);
     EXPECT_DEATH(small.append(2.0), names_check("count < capacity"));
+}
+
+// The header's version is the project's, as three numbers and as one.
+TEST(Version, HeaderStatesTheProjectVersion) {
+    const std::string header = std::to_string(NUMERIC_VECTOR_VERSION_MAJOR) + "." +
+                               std::to_string(NUMERIC_VECTOR_VERSION_MINOR) + "." +
+                               std::to_string(NUMERIC_VECTOR_VERSION_PATCH);
+    EXPECT_EQ(header, NUMERIC_VECTOR_PROJECT_VERSION);
+    int major = 0;
+    int minor = 0;
+    int patch = 0;
+    ASSERT_EQ(std::sscanf(NUMERIC_VECTOR_PROJECT_VERSION, "%d.%d.%d", &major, &minor, &patch), 3);
+    EXPECT_EQ(NUMERIC_VECTOR_VERSION, major * 10000 + minor * 100 + patch);
 }
 
 TEST_F(VectorDeathTest, NegativeAllocationFails) {

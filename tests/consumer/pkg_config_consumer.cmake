@@ -40,7 +40,7 @@ endif()
 
 file(MAKE_DIRECTORY ${BINARY_DIR})
 set(program ${BINARY_DIR}/consumer)
-execute_process(COMMAND ${CXX} -std=c++17 ${cflags} ${SOURCE} -o ${program}
+execute_process(COMMAND ${CXX} -std=c++17 ${cflags} "-DPACKAGE_VERSION=\"${version}\"" ${SOURCE} -o ${program}
     RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "the consumer does not build with the flags '${cflags}'")
