@@ -127,7 +127,10 @@ TEST(Kernels, RunOnTheExpectedKernel) {
     EXPECT_STREQ(numeric_vector::detail::kernels::active(),
                  __builtin_cpu_supports("avx2") != 0 ? "avx2" : "baseline");
 #else
-    GTEST_SKIP() << "no kernel but the baseline here";
+    // The header dispatches on x86 with GCC or clang only: elsewhere (ARM,
+    // s390x, MSVC) sums have no kernel but the baseline.
+    EXPECT_STREQ(numeric_vector::detail::kernels::active(), "baseline")
+        << "no kernel but the baseline on this target";
 #endif
 }
 

@@ -76,6 +76,14 @@ bool read_until(int fd, std::string& text, const std::string& wanted) {
     return true;
 }
 
+// The command that starts the demonstration: in a cross build, under the
+// emulator that runs this test too (no binfmt_misc handler need exist).
+const char* const demo_command[] = {
+#ifdef NUMERIC_VECTOR_DEMO_EMULATOR
+    NUMERIC_VECTOR_DEMO_EMULATOR,
+#endif
+    NUMERIC_VECTOR_DEMO, nullptr};
+
 // The running demonstration; killed should it outlive the test.
 class Demo {
 public:
@@ -86,7 +94,9 @@ public:
         if (pid == 0) {
             prepare();
             (void)signal(SIGPIPE, SIG_DFL);
-            execl(NUMERIC_VECTOR_DEMO, NUMERIC_VECTOR_DEMO, static_cast<char*>(nullptr));
+            // The emulator may be a bare name, to find on PATH (glibc's execvp
+            // allocates nothing for that). It never writes to the array.
+            execvp(demo_command[0], const_cast<char* const*>(demo_command));
             _exit(127);
         }
     }
