@@ -33,6 +33,16 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
         "records the times of this build, and another build of the same sources differs.")
 endif()
 
+if(CPACK_GENERATOR STREQUAL "DEB" AND CMAKE_HOST_UNIX)
+    # The .deb's own members take their modes from the umask, which no CPack
+    # setting overrides.
+    execute_process(COMMAND sh -c umask OUTPUT_VARIABLE packer_umask OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT packer_umask STREQUAL "0022")
+        message(WARNING "Packing under umask ${packer_umask}: the .deb's members get other modes than "
+            "the published one's. Pack under umask 022 for the same bytes.")
+    endif()
+endif()
+
 if(CPACK_GENERATOR STREQUAL "ZIP")
     # A zip entry's DOS date is local time.
     set(ENV{TZ} UTC0)
