@@ -21,6 +21,14 @@ else()
 endif()
 set(CPACK_STRIP_FILES ON)
 
+# The same commit packs to the same bytes wherever and whenever it is packed:
+# cmake/package_components.cmake takes the times from the commit, and the
+# staged folders get fixed permissions rather than the packer's umask.
+find_package(Git QUIET)
+set(CPACK_NUMERIC_VECTOR_GIT "${GIT_EXECUTABLE}")
+set(CPACK_NUMERIC_VECTOR_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/staged_permissions.cmake)
+
 # Debian package names allow no underscore.
 set(CPACK_DEBIAN_PACKAGE_NAME numeric-vector-dev)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
