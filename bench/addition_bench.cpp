@@ -1,373 +1,187 @@
-// Element-wise addition, `s = a + b` and `a += b`, for int and double at
-// 1,000, 100,000 and 2,000,000 elements: numeric_vector::Vector against Eigen,
-// std::valarray and the ceiling (hand-written vector code, ceiling.hpp), all
-// in one process, interleaved round by round (harness.hpp).
-//
-//     taskset -c 2 numeric_vector_addition_bench [--rounds N] [--quick] [--markdown]
-//         [--seed N] [--ceiling avx2|sse2|plain] [--elements N]...
-//
-// Every sum contender allocates its result anew, as `s = a + b` does. Before a
-// case is timed, every contender's result is compared with the exact one.
+// s = a + b and a += b: numeric_vector::Vector against Eigen and the ceiling,
+// a plain loop on plain arrays that the compiler vectorises.
 
 #include <algorithm>
-#include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <type_traits>
-#include <valarray>
+#include <utility>
 #include <vector>
 
 #include <Eigen/Core>
 
 #include <numeric_vector>
 
-#include "ceiling.hpp"
 #include "harness.hpp"
 
 namespace {
 
 const char* const usage =
-    "Usage: taskset -c 2 numeric_vector_addition_bench [--rounds N] [--quick] [--markdown]\n"
-    "           [--seed N] [--ceiling avx2|sse2|plain] [--elements N]...\n"
-    "Times s = a + b and a += b of numeric_vector::Vector against Eigen, std::valarray and\n"
-    "hand-written vector code (the ceiling), interleaved in shuffled order every round,\n"
-    "and prints each one's median time and the ratios. Pin it to one CPU with taskset.\n"
-    "  --rounds N     rounds per case (default 201)\n"
-    "  --quick        three short rounds, to see that it runs and agrees (CI)\n"
-    "  --markdown     print the README's table\n"
-    "  --seed N       seed of the shuffled orders and the operands' layouts (default 1)\n"
-    "  --ceiling S    the ceiling's instruction set (default: the best this CPU has)\n"
-    "  --elements N   only this size (repeatable; default 1000, 100000 and 2000000)\n";
+    "Usage: numeric_vector_addition_bench [--rounds N] [--quick] [--seed N] [--sweep]\n"
+    "s = a + b and a += b of numeric_vector::Vector against Eigen and a plain loop (the\n"
+    "ceiling): ratios of median times as a Markdown table, 201 rounds a case. With --sweep,\n"
+    "double from 10^2 to 10^7 elements in GB/s instead (51 rounds).\n";
 
-// `a` spans -500..499 (halved for double); `b` is -1, 0 or 1 (halved), so that
-// a billion `a += b` keep `a` within int, and every double sum is exact.
+// The ceiling's loops. Blocks of 16 elements have a known count, which GCC
+// vectorises even at -O2 (Clang vectorises any loop); `__restrict` tells both
+// compilers that the target overlaps no other operand.
 template <typename T>
-constexpr T value_scale = std::is_integral_v<T> ? 1 : 2;
-
-template <typename T>
-std::vector<T> lhs_values(std::size_t n) {
-    std::vector<T> values(n);
-    for (std::size_t i = 0; i < n; ++i)
-        values[i] = static_cast<T>(static_cast<int>(i % 1000) - 500) / value_scale<T>;
-    return values;
+inline void sum_loop(T* __restrict s, const T* a, const T* b, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        for (std::size_t j = 0; j < 16; ++j) s[i + j] = a[i + j] + b[i + j];
+    for (; i < n; ++i) s[i] = a[i] + b[i];
 }
 
 template <typename T>
-std::vector<T> rhs_values(std::size_t n) {
-    std::vector<T> values(n);
-    for (std::size_t i = 0; i < n; ++i)
-        values[i] = static_cast<T>(static_cast<int>(i * 7 % 3) - 1) / value_scale<T>;
-    return values;
+inline void add_loop(T* __restrict a, const T* b, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        for (std::size_t j = 0; j < 16; ++j) a[i + j] += b[i + j];
+    for (; i < n; ++i) a[i] += b[i];
 }
 
-// How many `a += b` may accumulate before `a` is set back (untimed).
-constexpr std::size_t accumulation_limit = 1000000000;
+// The same loops compiled for AVX2 too, taken where the processor has it, as
+// Vector takes its AVX2 kernels; the rest of the file keeps the build's flags.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define BENCH_AVX2 __attribute__((target("avx2")))
+const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+#else
+#define BENCH_AVX2
+const bool avx2 = false;
+#endif
 
 template <typename T>
-void expect_exact(const std::string& contender, const T* actual, const std::vector<T>& expected) {
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (!(actual[i] == expected[i])) {
-            std::fprintf(stderr, "%s: element %zu is wrong\n", contender.c_str(), i);
+BENCH_AVX2 void sum_avx2(T* s, const T* a, const T* b, std::size_t n) {
+    sum_loop(s, a, b, n);
+}
+template <typename T>
+BENCH_AVX2 void add_avx2(T* a, const T* b, std::size_t n) {
+    add_loop(a, b, n);
+}
+
+// The ceiling's operands: arrays from new[]; a sum's is not filled before the
+// sum writes it, as Vector's is not.
+template <typename T>
+struct Plain {
+    explicit Plain(std::size_t size) : n(size), p(new T[size]) {}
+    explicit Plain(const std::vector<T>& values) : Plain(values.size()) {
+        std::copy(values.begin(), values.end(), p.get());
+    }
+    const T& operator[](std::size_t i) const { return p[i]; }
+    friend Plain operator+(const Plain& a, const Plain& b) {
+        Plain s(a.n);
+        (avx2 ? sum_avx2<T> : sum_loop<T>)(s.p.get(), a.p.get(), b.p.get(), a.n);
+        return s;
+    }
+    Plain& operator+=(const Plain& b) {
+        (avx2 ? add_avx2<T> : add_loop<T>)(p.get(), b.p.get(), n);
+        return *this;
+    }
+    std::size_t n;
+    std::unique_ptr<T[]> p;
+};
+
+template <typename T>
+using EigenVector = Eigen::Matrix<T, Eigen::Dynamic, 1>;
+
+template <typename V, typename T>
+V make(const std::vector<T>& values) {
+    if constexpr (std::is_same_v<V, numeric_vector::Vector<T>>) {
+        V vector;
+        vector.allocate(static_cast<int>(values.size()));
+        for (const T value : values) vector.append(value);
+        return vector;
+    } else if constexpr (std::is_same_v<V, EigenVector<T>>) {
+        return Eigen::Map<const V>(values.data(), static_cast<Eigen::Index>(values.size()));
+    } else {
+        return V(values);
+    }
+}
+
+// `a` spans -500..499 and `b` is -1, 0 or 1 (both halved for double): every
+// sum is exact, and a billion `a += b` keep `a` within int.
+template <typename T>
+struct Values {
+    explicit Values(std::size_t n) : a(n), b(n), sum(n) {
+        const T scale = std::is_integral_v<T> ? 1 : 2;
+        for (std::size_t i = 0; i < n; ++i) {
+            a[i] = static_cast<T>(static_cast<int>(i % 1000) - 500) / scale;
+            b[i] = static_cast<T>(static_cast<int>(i * 7 % 3) - 1) / scale;
+            sum[i] = a[i] + b[i];
+        }
+    }
+    std::vector<T> a, b, sum;
+};
+
+// A contender for `a += b` (Add) or `s = a + b` on operands of type V,
+// checked once. Where two arrays lie relative to each other changes a loop's
+// time (a load that matches a pending store in its low 12 bits waits for it:
+// up to twice the time at 1,000 doubles), so each contender has several
+// copies of its operands, each behind a gap of random size in the heap, and
+// takes the next copy every batch: its median holds over layouts.
+template <bool Add, typename V, typename T>
+void contend(std::vector<bench::Contender>& all, std::string name, const Values<T>& values,
+             std::mt19937& random) {
+    {
+        V a = make<V>(values.a);
+        const V b = make<V>(values.b);
+        if constexpr (Add) {
+            a += b;
+        } else {
+            a = V(a + b);
+        }
+        if (!std::equal(values.sum.begin(), values.sum.end(), &a[0])) {
+            std::fprintf(stderr, "%s: wrong sum of %zu elements\n", name.c_str(),
+                         values.sum.size());
             std::exit(1);
         }
     }
-}
-
-// The library contenders: how to build one from values, set it back to them,
-// and read its elements for the check; their operations are the same code.
-template <typename T>
-struct VectorKind {
-    using Type = numeric_vector::Vector<T>;
-    static constexpr const char* name = "Vector";
-    static Type make(const std::vector<T>& values) {
-        Type vector;
-        vector.allocate(static_cast<int>(values.size()));
-        for (const T& value : values) vector.append(value);
-        return vector;
-    }
-    static void set(Type& vector, const std::vector<T>& values) {
-        for (std::size_t i = 0; i < values.size(); ++i) vector[static_cast<int>(i)] = values[i];
-    }
-    static const T* data(const Type& vector) { return &vector[0]; }
-};
-
-template <typename T>
-struct EigenKind {
-    using Type = Eigen::Matrix<T, Eigen::Dynamic, 1>;
-    static constexpr const char* name = "Eigen";
-    static Type make(const std::vector<T>& values) {
-        return Eigen::Map<const Type>(values.data(), static_cast<Eigen::Index>(values.size()));
-    }
-    static void set(Type& vector, const std::vector<T>& values) { vector = make(values); }
-    static const T* data(const Type& vector) { return vector.data(); }
-};
-
-template <typename T>
-struct ValarrayKind {
-    using Type = std::valarray<T>;
-    static constexpr const char* name = "valarray";
-    static Type make(const std::vector<T>& values) { return Type(values.data(), values.size()); }
-    static void set(Type& vector, const std::vector<T>& values) { vector = make(values); }
-    static const T* data(const Type& vector) { return &vector[0]; }
-};
-
-template <typename T>
-struct CeilingKind {
-    using Type = ceiling::AlignedArray<T>;
-    static Type make(const std::vector<T>& values) { return Type(values.data(), values.size()); }
-    static void set(Type& array, const std::vector<T>& values) {
-        std::copy(values.begin(), values.end(), array.data());
-    }
-};
-
-template <typename Type>
-struct Operands {
-    Type a;
-    Type b;
-};
-
-// Several copies of a contender's operands, each at another place in the heap;
-// every batch takes the next one.
-template <typename Type>
-class OperandCopies {
-public:
-    void add(std::unique_ptr<Operands<Type>> operands) { copies.push_back(std::move(operands)); }
-    Operands<Type>& current() { return *copies[index]; }
-    Operands<Type>& first() { return *copies.front(); }
-    void next() { index = (index + 1) % copies.size(); }
-    std::vector<std::unique_ptr<Operands<Type>>>& all() { return copies; }
-
-private:
-    std::vector<std::unique_ptr<Operands<Type>>> copies;
-    std::size_t index = 0;
-};
-
-// Before each batch: the next copy, and all set back where the calls since
-// the last reset could drive `a` out of range.
-template <typename Copies, typename Reset>
-std::function<void(std::size_t)> switch_copies(Copies& copies, Reset reset) {
-    return [&copies, reset, accumulated = std::size_t{0}](std::size_t calls) mutable {
-        copies.next();
-        accumulated += calls;
-        if (accumulated > accumulation_limit) {
-            for (auto& operands : copies.all()) reset(operands->a);
-            accumulated = calls;
-        }
+    struct Copies {
+        std::vector<std::unique_ptr<char[]>> gaps;
+        std::vector<std::pair<V, V>> operands;
+        std::size_t next = 0;
     };
+    const auto copies = std::make_shared<Copies>();
+    const std::size_t bytes = values.a.size() * sizeof(T);
+    const std::size_t count = std::clamp<std::size_t>((std::size_t{32} << 20) / bytes, 1, 16);
+    copies->operands.reserve(count);
+    std::uniform_int_distribution<std::size_t> gap(1, 256);
+    for (std::size_t i = 0; i < count; ++i) {
+        copies->gaps.push_back(std::make_unique<char[]>(16 * gap(random)));
+        V a = make<V>(values.a);
+        copies->gaps.push_back(std::make_unique<char[]>(16 * gap(random)));
+        copies->operands.emplace_back(std::move(a), make<V>(values.b));
+    }
+    all.emplace_back(
+        std::move(name),
+        [copies] {
+            auto& [a, b] = copies->operands[copies->next];
+            if constexpr (Add) {
+                a += b;
+                bench::escape(&a);
+            } else {
+                const V s = a + b;
+                bench::escape(&s);
+            }
+        },
+        [copies] { copies->next = (copies->next + 1) % copies->operands.size(); });
 }
 
-enum class Operation { sum, add };
-
-// The contenders of one case, each on copies of its own of the same values.
-template <typename T>
-class AdditionCase {
-public:
-    AdditionCase(std::size_t size, ceiling::Isa ceilingIsa, std::uint32_t seed)
-        : n(size),
-          isa(ceilingIsa),
-          lhs(lhs_values<T>(n)),
-          rhs(rhs_values<T>(n)),
-          exactSum(n),
-          scatter(seed) {
-        for (std::size_t i = 0; i < n; ++i) exactSum[i] = ceiling::add_wrapping(lhs[i], rhs[i]);
-        for (std::size_t copy = 0; copy < copy_count(); ++copy) {
-            add_copy<VectorKind<T>>(vectors);
-            add_copy<EigenKind<T>>(eigens);
-            add_copy<ValarrayKind<T>>(valarrays);
-            add_copy<CeilingKind<T>>(aligned);
-        }
-    }
-
-    std::vector<bench::Contender> contenders(Operation operation) {
-        std::vector<bench::Contender> all;
-        if (operation == Operation::sum) {
-            add_sum_contender<VectorKind<T>>(all, vectors);
-            add_sum_contender<EigenKind<T>>(all, eigens);
-            add_sum_contender<ValarrayKind<T>>(all, valarrays);
-        } else {
-            add_add_contender<VectorKind<T>>(all, vectors);
-            add_add_contender<EigenKind<T>>(all, eigens);
-            add_add_contender<ValarrayKind<T>>(all, valarrays);
-        }
-        for (const bool streaming : streaming_choices()) {
-            if (operation == Operation::sum)
-                add_ceiling_sum(all, streaming);
-            else
-                add_ceiling_add(all, streaming);
-        }
-        return all;
-    }
-
-private:
-    // Copies enough to vary the layout, within about 256 MiB for the case.
-    std::size_t copy_count() const {
-        const std::size_t bytesPerCopy = n * sizeof(T) * 2 * 4;
-        return std::clamp<std::size_t>((std::size_t{256} << 20) / bytesPerCopy, 2, 16);
-    }
-
-    template <typename Kind>
-    void add_copy(OperandCopies<typename Kind::Type>& copies) {
-        using Type = typename Kind::Type;
-        scatter.gap();
-        Type a = Kind::make(lhs);
-        scatter.gap();
-        Type b = Kind::make(rhs);
-        // Moved, each keeps its storage where it was allocated.
-        copies.add(std::make_unique<Operands<Type>>(Operands<Type>{std::move(a), std::move(b)}));
-    }
-
-    template <typename Kind>
-    void add_sum_contender(std::vector<bench::Contender>& all,
-                           OperandCopies<typename Kind::Type>& copies) {
-        {
-            const typename Kind::Type s = copies.first().a + copies.first().b;
-            expect_exact(Kind::name, Kind::data(s), exactSum);
-        }
-        all.emplace_back(Kind::name, [&copies] {
-            const Operands<typename Kind::Type>& operands = copies.current();
-            const typename Kind::Type s = operands.a + operands.b;
-            bench::escape(&s);
-        });
-        all.back().before_each_batch(switch_copies(copies, [](typename Kind::Type&) {}));
-    }
-
-    template <typename Kind>
-    void add_add_contender(std::vector<bench::Contender>& all,
-                           OperandCopies<typename Kind::Type>& copies) {
-        copies.first().a += copies.first().b;
-        expect_exact(Kind::name, Kind::data(copies.first().a), exactSum);
-        Kind::set(copies.first().a, lhs);
-        all.emplace_back(Kind::name, [&copies] {
-            Operands<typename Kind::Type>& operands = copies.current();
-            operands.a += operands.b;
-            bench::escape(&operands.a);
-        });
-        all.back().before_each_batch(
-            switch_copies(copies, [this](typename Kind::Type& a) { Kind::set(a, lhs); }));
-    }
-
-    void add_ceiling_sum(std::vector<bench::Contender>& all, bool streaming) {
-        const auto kernel = ceiling::sum_kernel<T>(isa, streaming);
-        {
-            ceiling::AlignedArray<T> s(n);
-            kernel(s.data(), aligned.first().a.data(), aligned.first().b.data(), n);
-            expect_exact(ceiling_name(streaming), s.data(), exactSum);
-        }
-        all.emplace_back(ceiling_name(streaming), [this, kernel] {
-            const auto& operands = aligned.current();
-            ceiling::AlignedArray<T> s(n);
-            kernel(s.data(), operands.a.data(), operands.b.data(), n);
-            bench::escape(s.data());
-        });
-        all.back().before_each_batch(switch_copies(aligned, [](auto&) {}));
-    }
-
-    void add_ceiling_add(std::vector<bench::Contender>& all, bool streaming) {
-        const auto kernel = ceiling::add_kernel<T>(isa, streaming);
-        kernel(aligned.first().a.data(), aligned.first().b.data(), n);
-        expect_exact(ceiling_name(streaming), aligned.first().a.data(), exactSum);
-        CeilingKind<T>::set(aligned.first().a, lhs);
-        all.emplace_back(ceiling_name(streaming), [this, kernel] {
-            auto& operands = aligned.current();
-            kernel(operands.a.data(), operands.b.data(), n);
-            bench::escape(operands.a.data());
-        });
-        all.back().before_each_batch(switch_copies(
-            aligned, [this](ceiling::AlignedArray<T>& a) { CeilingKind<T>::set(a, lhs); }));
-    }
-
-    std::vector<bool> streaming_choices() const {
-        if (ceiling::can_stream(isa)) return {false, true};
-        return {false};
-    }
-
-    std::string ceiling_name(bool streaming) const {
-        return std::string("ceiling ") + ceiling::name(isa) + (streaming ? ", streaming" : "");
-    }
-
-    std::size_t n;
-    ceiling::Isa isa;
-    std::vector<T> lhs;
-    std::vector<T> rhs;
-    std::vector<T> exactSum;
-    bench::HeapScatter scatter;
-    OperandCopies<typename VectorKind<T>::Type> vectors;
-    OperandCopies<typename EigenKind<T>::Type> eigens;
-    OperandCopies<typename ValarrayKind<T>::Type> valarrays;
-    OperandCopies<ceiling::AlignedArray<T>> aligned;
-};
-
-struct CaseResult {
-    std::string label;
-    std::size_t n = 0;
-    std::vector<bench::Measurement> measurements;
-};
-
-template <typename T>
-CaseResult run_case(Operation operation, const char* type, std::size_t n, ceiling::Isa isa,
-                    const bench::Options& options, std::mt19937& random) {
-    AdditionCase<T> additionCase(n, isa, static_cast<std::uint32_t>(random()));
-    std::vector<bench::Contender> contenders = additionCase.contenders(operation);
-    CaseResult result;
-    result.label = std::string(operation == Operation::sum ? "`s = a + b`" : "`a += b`") + ", `" +
-                   type + "`";
-    result.n = n;
-    result.measurements = bench::measure(contenders, options, random);
-    return result;
-}
-
-// The ceiling's kernels at every length up to a few of their stretches, so
-// that each of their loops ends early and late; the cases' sizes alone leave
-// the element loop out.
-template <typename T>
-void check_ceiling_lengths(ceiling::Isa isa) {
-    const std::size_t longest = 3 * ceiling::stretch_bytes / sizeof(T) + 7;
-    const std::vector<T> lhs = lhs_values<T>(longest);
-    const std::vector<T> rhs = rhs_values<T>(longest);
-    for (std::size_t n = 0; n <= longest; ++n) {
-        std::vector<T> exact(n);
-        for (std::size_t i = 0; i < n; ++i) exact[i] = ceiling::add_wrapping(lhs[i], rhs[i]);
-        for (const bool streaming : {false, true}) {
-            if (streaming && !ceiling::can_stream(isa)) continue;
-            const std::string name = std::string("ceiling ") + ceiling::name(isa) +
-                                     (streaming ? ", streaming" : "") + ", " + std::to_string(n) +
-                                     " elements";
-            const ceiling::AlignedArray<T> a(lhs.data(), n);
-            const ceiling::AlignedArray<T> b(rhs.data(), n);
-            ceiling::AlignedArray<T> s(n);
-            ceiling::sum_kernel<T>(isa, streaming)(s.data(), a.data(), b.data(), n);
-            expect_exact(name + ", s = a + b", s.data(), exact);
-            ceiling::AlignedArray<T> target(lhs.data(), n);
-            ceiling::add_kernel<T>(isa, streaming)(target.data(), b.data(), n);
-            expect_exact(name + ", a += b", target.data(), exact);
-        }
-    }
-}
-
-const bench::Measurement& find(const CaseResult& result, const std::string& name) {
-    for (const auto& measurement : result.measurements)
-        if (measurement.name == name) return measurement;
-    std::fprintf(stderr, "no contender %s\n", name.c_str());
-    std::exit(1);
-}
-
-bool is_ceiling(const bench::Measurement& measurement) {
-    return measurement.name.rfind("ceiling", 0) == 0;
-}
-
-// The faster of the ceiling's store variants.
-const bench::Measurement& ceiling_of(const CaseResult& result) {
-    const bench::Measurement* best = nullptr;
-    for (const auto& measurement : result.measurements)
-        if (is_ceiling(measurement) && (best == nullptr || measurement.secondsPerCall.median() <
-                                                               best->secondsPerCall.median()))
-            best = &measurement;
-    return *best;
+// Vector, Eigen and the ceiling, in that order.
+template <bool Add, typename T>
+std::vector<bench::Contender> contenders(std::size_t n, std::mt19937& random) {
+    const Values<T> values(n);
+    std::vector<bench::Contender> all;
+    contend<Add, numeric_vector::Vector<T>>(all, "Vector", values, random);
+    contend<Add, EigenVector<T>>(all, "Eigen", values, random);
+    contend<Add, Plain<T>>(all, "ceiling", values, random);
+    return all;
 }
 
 std::string with_thousands(std::size_t n) {
@@ -377,128 +191,65 @@ std::string with_thousands(std::size_t n) {
     return digits;
 }
 
-std::string ratio(const bench::Measurement& numerator, const bench::Measurement& denominator) {
-    return bench::format("%.2f",
-                         numerator.secondsPerCall.median() / denominator.secondsPerCall.median());
+// GB/s of the bytes one call reads and writes: a, b and s (or a twice).
+std::string rate(std::size_t n, std::size_t element, double seconds) {
+    return bench::fixed(3.0 * static_cast<double>(n * element) / seconds / 1e9, 2);
 }
 
-// The ratio of the medians, then the quartiles of the ratios within each round.
-std::string ratio_with_spread(const bench::Measurement& numerator,
-                              const bench::Measurement& denominator) {
-    const bench::Samples perRound = bench::round_ratios(numerator, denominator);
-    return ratio(numerator, denominator) + " (" + bench::format("%.2f", perRound.quantile(0.25)) +
-           "-" + bench::format("%.2f", perRound.quantile(0.75)) + ")";
-}
-
-std::string median_time(const bench::Measurement& measurement) {
-    return bench::format_duration(measurement.secondsPerCall.median());
-}
-
-void print_text(const std::vector<CaseResult>& results, const bench::Options& options) {
-    std::printf("%s\n", bench::conditions(options).c_str());
-    std::printf(
-        "Median time per operation; ratios of the medians, with the quartiles of the ratio "
-        "within a round.\n\n");
-    bench::Table table(
-        {"case", "elements", "Vector", "Eigen", "valarray", "ceiling", "ceiling, streaming",
-         "Vector / Eigen", "Vector / ceiling", "Vector / valarray"},
-        "lrrrrrrrrr");
-    for (const CaseResult& result : results) {
-        const auto& vector = find(result, "Vector");
-        const auto& best = ceiling_of(result);
-        std::string regularTime;
-        std::string streamingTime = "-";
-        for (const auto& measurement : result.measurements) {
-            if (!is_ceiling(measurement)) continue;
-            const bool streaming = measurement.name.find("streaming") != std::string::npos;
-            (streaming ? streamingTime : regularTime) = median_time(measurement) +
-                                                        (&measurement == &best ? " *" : "");
-        }
-        table.add_row({result.label, with_thousands(result.n), median_time(vector),
-                       median_time(find(result, "Eigen")), median_time(find(result, "valarray")),
-                       regularTime, streamingTime, ratio_with_spread(vector, find(result, "Eigen")),
-                       ratio_with_spread(vector, best),
-                       ratio_with_spread(vector, find(result, "valarray"))});
+template <bool Add, typename T>
+void table_rows(std::vector<std::vector<std::string>>& rows, const char* type,
+                const bench::Options& options, std::mt19937& random) {
+    std::string label = std::string(Add ? "`a += b`, `" : "`s = a + b`, `") + type + "`";
+    for (const std::size_t n : {1000, 100000, 2000000}) {
+        std::vector<bench::Contender> all = contenders<Add, T>(n, random);
+        bench::measure(all, options, random);
+        const double vector = all[0].median();
+        rows.push_back({label, with_thousands(n)});
+        for (std::size_t c = 1; c < all.size(); ++c)
+            rows.back().push_back(bench::fixed(vector / all[c].median(), 2));
+        rows.back().push_back(rate(n, sizeof(T), vector));
+        label.clear();
     }
-    table.print_text();
-    std::printf(
-        "\n* the faster of the ceiling's variants, which the ratio to the ceiling takes.\n");
-}
-
-void print_markdown(const std::vector<CaseResult>& results, const bench::Options& options) {
-    std::printf("%s\n\n", bench::conditions(options).c_str());
-    bench::Table table({"case", "elements", "`Vector` / Eigen", "`Vector` / ceiling", "ceiling",
-                        "`Vector` / `valarray`"},
-                       "lrrrlr");
-    std::string previousLabel;
-    for (const CaseResult& result : results) {
-        const auto& vector = find(result, "Vector");
-        const auto& best = ceiling_of(result);
-        table.add_row({result.label == previousLabel ? "" : result.label, with_thousands(result.n),
-                       ratio(vector, find(result, "Eigen")), ratio(vector, best),
-                       best.name.substr(std::string("ceiling ").size()),
-                       ratio(vector, find(result, "valarray"))});
-        previousLabel = result.label;
-    }
-    table.print_markdown();
-}
-
-ceiling::Isa parse_isa(const std::string& text) {
-    for (const ceiling::Isa isa : {ceiling::Isa::avx2, ceiling::Isa::sse2, ceiling::Isa::plain}) {
-        std::string name = ceiling::name(isa);
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (!text.empty() && name.rfind(text, 0) == 0) {
-            if (!ceiling::available(isa)) {
-                std::fprintf(stderr, "this CPU has no %s\n", ceiling::name(isa));
-                std::exit(2);
-            }
-            return isa;
-        }
-    }
-    std::fprintf(stderr, "unknown ceiling %s\n\n%s", text.c_str(), usage);
-    std::exit(2);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    ceiling::Isa isa = ceiling::best_available();
-    std::vector<std::size_t> sizes;
-    const bench::Options options = bench::parse_options(argc, argv, 201, usage, [&](int& i) {
-        const std::string argument = argv[i];
-        if (i + 1 >= argc || (argument != "--ceiling" && argument != "--elements")) return false;
-        const std::string value = argv[++i];
-        if (argument == "--ceiling") {
-            isa = parse_isa(value);
-        } else {
-            char* end = nullptr;
-            const unsigned long long n = std::strtoull(value.c_str(), &end, 10);
-            if (*end != '\0' || n < 1 || n > 100000000) {
-                std::fprintf(stderr, "--elements takes 1 to 100000000, not %s\n", value.c_str());
-                std::exit(2);
-            }
-            sizes.push_back(static_cast<std::size_t>(n));
+    bench::Options options = bench::parse_options(argc, argv, usage, "--sweep");
+    if (options.rounds == 0) options.rounds = options.flag ? 51 : 201;
+    std::mt19937 random(static_cast<unsigned>(options.seed));
+    // Every remainder of the loops once; the cases check their own lengths.
+    for (std::size_t n = 1; n < 70; ++n) {
+        contenders<false, int>(n, random);
+        contenders<true, int>(n, random);
+        contenders<false, double>(n, random);
+        contenders<true, double>(n, random);
+    }
+    const std::string ceiling = avx2 ? "; the ceiling in AVX2" : "; the ceiling in the build's ISA";
+    std::vector<std::vector<std::string>> rows;
+    if (options.flag) {
+        rows = {{"elements", "`Vector` `s = a + b`", "Eigen `s = a + b`", "ceiling `s = a + b`",
+                 "`Vector` `a += b`", "Eigen `a += b`", "ceiling `a += b`"}};
+        for (int step = 0; step <= 25; ++step) {
+            const auto n = static_cast<std::size_t>(std::lround(std::pow(10.0, 2 + step / 5.0)));
+            rows.push_back({with_thousands(n)});
+            const auto columns = [&](std::vector<bench::Contender> all) {
+                bench::measure(all, options, random);
+                for (const bench::Contender& c : all)
+                    rows.back().push_back(rate(n, sizeof(double), c.median()));
+            };
+            columns(contenders<false, double>(n, random));
+            columns(contenders<true, double>(n, random));
         }
-        return true;
-    });
-    if (sizes.empty()) sizes = {1000, 100000, 2000000};
-    check_ceiling_lengths<int>(isa);
-    check_ceiling_lengths<double>(isa);
-    std::mt19937 random(options.seed);
-
-    std::vector<CaseResult> results;
-    for (const std::size_t n : sizes)
-        results.push_back(run_case<int>(Operation::sum, "int", n, isa, options, random));
-    for (const std::size_t n : sizes)
-        results.push_back(run_case<int>(Operation::add, "int", n, isa, options, random));
-    for (const std::size_t n : sizes)
-        results.push_back(run_case<double>(Operation::sum, "double", n, isa, options, random));
-    for (const std::size_t n : sizes)
-        results.push_back(run_case<double>(Operation::add, "double", n, isa, options, random));
-
-    if (options.markdown)
-        print_markdown(results, options);
-    else
-        print_text(results, options);
+        bench::print_table(options, "GB/s of `double`, 24 bytes per element" + ceiling, rows);
+        return 0;
+    }
+    rows = {{"case", "elements", "`Vector` / Eigen", "`Vector` / ceiling", "`Vector` GB/s"}};
+    table_rows<false, int>(rows, "int", options, random);
+    table_rows<true, int>(rows, "int", options, random);
+    table_rows<false, double>(rows, "double", options, random);
+    table_rows<true, double>(rows, "double", options, random);
+    bench::print_table(options,
+                       "Ratios of median times, below 1 where `Vector` is faster" + ceiling, rows);
     return 0;
 }

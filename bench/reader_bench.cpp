@@ -1,16 +1,14 @@
-// The line reader, `Vector >>` from a std::istringstream over one line of
-// 200,000 tokens, against an inlined std::from_chars loop over the same
-// element tokens into a reserved std::vector: the practical limit of parsing
-// them. Interleaved round by round (harness.hpp).
-//
-//     taskset -c 2 numeric_vector_reader_bench [--rounds N] [--quick] [--markdown] [--seed N]
-//
-// Before timing, both contenders' values are compared.
+// Reading one line of 200,000 tokens: `Vector >>` from a std::istringstream
+// against the least that reading a line must do, on the same stream: the line
+// into a string (std::getline), storage for its elements, std::from_chars on
+// each token.
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -25,148 +23,98 @@
 namespace {
 
 const char* const usage =
-    "Usage: taskset -c 2 numeric_vector_reader_bench [--rounds N] [--quick] [--markdown] [--seed "
-    "N]\n"
-    "Times reading one line of 200,000 int or double tokens with numeric_vector's >> against\n"
-    "a std::from_chars loop over the same tokens, interleaved in shuffled order every round,\n"
-    "and prints each one's median time and the ratio. Pin it to one CPU with taskset.\n"
-    "  --rounds N   rounds per type (default 201)\n"
-    "  --quick      three rounds, to see that it runs (CI)\n"
-    "  --markdown   print the README's table\n"
-    "  --seed N     seed of the shuffled orders (default 1)\n";
+    "Usage: numeric_vector_reader_bench [--rounds N] [--quick] [--seed N]\n"
+    "Reading one line of 200,000 int or double tokens with numeric_vector's >> against\n"
+    "std::getline, new[] and std::from_chars: ratios of median times, 201 rounds a type.\n";
 
-constexpr int token_count = 200000;
+constexpr std::size_t token_count = 200000;
 
-// The element tokens of one line, separated by single spaces: int uniform in
+// The count, then the elements, single spaces between: int uniform in
 // -1e6..1e6, double "%.6g" of uniform -1000..1000.
 template <typename T>
-std::string element_tokens() {
+std::string make_line() {
     std::mt19937 random(42);
-    std::string tokens;
-    char buffer[32];
-    for (int i = 0; i < token_count; ++i) {
-        if constexpr (std::is_same_v<T, int>) {
-            std::snprintf(buffer, sizeof buffer, "%d",
+    std::string line = std::to_string(token_count);
+    char token[32];
+    for (std::size_t i = 0; i < token_count; ++i) {
+        if constexpr (std::is_integral_v<T>)
+            std::snprintf(token, sizeof token, " %d",
                           std::uniform_int_distribution<int>(-1000000, 1000000)(random));
-        } else {
-            std::snprintf(buffer, sizeof buffer, "%.6g",
+        else
+            std::snprintf(token, sizeof token, " %.6g",
                           std::uniform_real_distribution<double>(-1000, 1000)(random));
-        }
-        if (i > 0) tokens += ' ';
-        tokens += buffer;
+        line += token;
     }
-    return tokens;
+    return line + "\n";
 }
 
 template <typename T>
-void parse_from_chars(const std::string& tokens, std::vector<T>& values) {
-    values.clear();
-    const char* p = tokens.data();
-    const char* const end = p + tokens.size();
-    while (p < end) {
-        T value{};
-        const auto result = std::from_chars(p, end, value);
-        if (result.ec != std::errc()) break;
-        values.push_back(value);
-        p = result.ptr + 1;
-    }
-}
-
-struct TypeResult {
-    const char* type;
-    std::size_t lineBytes;
-    std::vector<bench::Measurement> measurements;
+struct Elements {
+    std::unique_ptr<T[]> values;
+    std::size_t count = 0;
 };
 
 template <typename T>
-TypeResult run_type(const char* type, const bench::Options& options, std::mt19937& random) {
-    const std::string tokens = element_tokens<T>();
-    // The count token leads, as the text format needs.
-    const std::string line = std::to_string(token_count) + " " + tokens + "\n";
-    std::vector<T> values;
-    values.reserve(token_count);
-
-    parse_from_chars(tokens, values);
-    std::istringstream check(line);
-    numeric_vector::Vector<T> checked;
-    check >> checked;
-    if (values.size() != static_cast<std::size_t>(token_count) || checked.length() != token_count) {
-        std::fprintf(stderr, "%s: a reader did not read every token\n", type);
-        std::exit(1);
+Elements<T> read_reference(std::istream& input) {
+    std::string line;
+    std::getline(input, line);
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    std::size_t size = 0;
+    auto result = std::from_chars(p, end, size);
+    Elements<T> elements{std::unique_ptr<T[]>(new T[size])};
+    while (elements.count < size && result.ec == std::errc() && result.ptr != end) {
+        result = std::from_chars(result.ptr + 1, end, elements.values[elements.count]);
+        elements.count += result.ec == std::errc();
     }
-    for (int i = 0; i < token_count; ++i) {
-        if (!(checked[i] == values[static_cast<std::size_t>(i)])) {
-            std::fprintf(stderr, "%s: Vector >> and from_chars differ at element %d\n", type, i);
+    return elements;
+}
+
+template <typename T>
+std::vector<std::string> row(const char* type, const bench::Options& options,
+                             std::mt19937& random) {
+    const std::string line = make_line<T>();
+    {
+        std::istringstream reference(line), vector(line);
+        const Elements<T> expected = read_reference<T>(reference);
+        numeric_vector::Vector<T> read;
+        vector >> read;
+        if (expected.count != token_count || read.length() != static_cast<int>(token_count) ||
+            !std::equal(read.begin(), read.end(), expected.values.get())) {
+            std::fprintf(stderr, "%s: Vector >> and from_chars disagree\n", type);
             std::exit(1);
         }
     }
-
-    std::vector<bench::Contender> contenders;
-    contenders.emplace_back("Vector >>", [&line] {
+    std::vector<bench::Contender> all;
+    all.emplace_back("Vector >>", [&line] {
         std::istringstream input(line);
         numeric_vector::Vector<T> vector;
         input >> vector;
         bench::escape(&vector);
     });
-    contenders.emplace_back("from_chars", [&tokens, &values] {
-        parse_from_chars(tokens, values);
-        bench::escape(values.data());
+    all.emplace_back("reference", [&line] {
+        std::istringstream input(line);
+        const Elements<T> elements = read_reference<T>(input);
+        bench::escape(elements.values.get());
     });
-    return {type, line.size(), bench::measure(contenders, options, random)};
-}
-
-double megabytes_per_second(std::size_t bytes, const bench::Measurement& measurement) {
-    return static_cast<double>(bytes) / measurement.secondsPerCall.median() / 1e6;
+    bench::measure(all, options, random);
+    const auto rate = [&](const bench::Contender& c) {
+        return bench::fixed(static_cast<double>(line.size()) / c.median() / 1e6, 0) + " MB/s";
+    };
+    return {std::string("`") + type + "`", bench::fixed(all[0].median() / all[1].median(), 2),
+            rate(all[0]), rate(all[1])};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench::Options options = bench::parse_options(argc, argv, 201, usage);
-    std::mt19937 random(options.seed);
-    const TypeResult results[] = {run_type<int>("int", options, random),
-                                  run_type<double>("double", options, random)};
-
-    std::printf("%s\n", bench::conditions(options).c_str());
-    if (options.markdown) {
-        std::printf("\n");
-        bench::Table table(
-            {"tokens", "`Vector >>` / `from_chars` loop", "`Vector >>`", "`from_chars` loop"},
-            "lrrr");
-        for (const TypeResult& result : results) {
-            const auto& vector = result.measurements[0];
-            const auto& limit = result.measurements[1];
-            table.add_row(
-                {std::string("`") + result.type + "`",
-                 bench::format("%.2f",
-                               vector.secondsPerCall.median() / limit.secondsPerCall.median()),
-                 bench::format("%.0f MB/s", megabytes_per_second(result.lineBytes, vector)),
-                 bench::format("%.0f MB/s", megabytes_per_second(result.lineBytes, limit))});
-        }
-        table.print_markdown();
-        return 0;
-    }
-    std::printf(
-        "One line of %d tokens; median time per line; the ratio of the medians, with the "
-        "quartiles of the ratio within each round.\n\n",
-        token_count);
-    bench::Table table({"tokens", "line", "Vector >>", "from_chars", "Vector >> / from_chars",
-                        "Vector >> rate", "from_chars rate"},
-                       "lrrrrrr");
-    for (const TypeResult& result : results) {
-        const auto& vector = result.measurements[0];
-        const auto& limit = result.measurements[1];
-        const bench::Samples perRound = bench::round_ratios(vector, limit);
-        table.add_row(
-            {result.type, bench::format("%.0f bytes", static_cast<double>(result.lineBytes)),
-             bench::format_duration(vector.secondsPerCall.median()),
-             bench::format_duration(limit.secondsPerCall.median()),
-             bench::format("%.2f", vector.secondsPerCall.median() / limit.secondsPerCall.median()) +
-                 " (" + bench::format("%.2f", perRound.quantile(0.25)) + "-" +
-                 bench::format("%.2f", perRound.quantile(0.75)) + ")",
-             bench::format("%.0f MB/s", megabytes_per_second(result.lineBytes, vector)),
-             bench::format("%.0f MB/s", megabytes_per_second(result.lineBytes, limit))});
-    }
-    table.print_text();
+    bench::Options options = bench::parse_options(argc, argv, usage);
+    if (options.rounds == 0) options.rounds = 201;
+    std::mt19937 random(static_cast<unsigned>(options.seed));
+    const std::vector<std::vector<std::string>> rows = {
+        {"tokens", "`Vector >>` / reference", "`Vector >>`", "reference"},
+        row<int>("int", options, random),
+        row<double>("double", options, random)};
+    bench::print_table(options, "One line of 200,000 tokens from a `std::istringstream`", rows);
     return 0;
 }
