@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric_vector_detail/decimal_fallbacks.hpp>
-
 #include "reader_tokens.hpp"
 #include "test_support.hpp"
 

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric_vector_detail/decimal_fallbacks.hpp>
-
 #include "reader_tokens.hpp"
 #include "test_support.hpp"
 

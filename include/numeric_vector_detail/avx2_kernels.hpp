@@ -18,7 +18,8 @@
 
 #define NUMERIC_VECTOR_DETAIL_AVX2_TARGET __attribute__((target("avx2")))
 
-namespace numeric_vector::detail::avx2_kernels {
+NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
+namespace detail::avx2_kernels {
 
 // Integers add modulo 2^bits in any lane width, which is add_elements' wrap
 // around; bool has no such lanes.
@@ -117,11 +118,13 @@ void add_to(T* target, const T* operand, int n) noexcept {
     sum_in_steps<T, false>(target, target, operand, n);
 }
 
-}  // namespace numeric_vector::detail::avx2_kernels
+}  // namespace detail::avx2_kernels
+NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 
 #else
 
-namespace numeric_vector::detail::avx2_kernels {
+NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
+namespace detail::avx2_kernels {
 
 template <typename T>
 constexpr bool handles = false;
@@ -134,7 +137,8 @@ void sum(T* /*result*/, const T* /*lhs*/, const T* /*rhs*/, int /*n*/) noexcept 
 template <typename T>
 void add_to(T* /*target*/, const T* /*operand*/, int /*n*/) noexcept {}
 
-}  // namespace numeric_vector::detail::avx2_kernels
+}  // namespace detail::avx2_kernels
+NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 
 #endif
 #endif

@@ -12,7 +12,8 @@
 
 #include "config.hpp"
 
-namespace numeric_vector::detail {
+NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
+namespace detail {
 
 // Signed overflow is undefined behaviour; sums of signed integers wrap around
 // instead, as the hardware's addition does.
@@ -82,6 +83,7 @@ void add_to(T* target, const T* operand, int n) noexcept {
 }
 
 }  // namespace baseline_kernels
-}  // namespace numeric_vector::detail
+}  // namespace detail
+NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 
 #endif

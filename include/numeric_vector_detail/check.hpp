@@ -13,7 +13,8 @@
 
 #include "config.hpp"
 
-namespace numeric_vector::detail {
+NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
+namespace detail {
 
 [[noreturn]] NUMERIC_VECTOR_DETAIL_COLD inline void report_failed_check(const char* condition,
                                                                         const char* file,
@@ -24,7 +25,8 @@ namespace numeric_vector::detail {
     std::abort();
 }
 
-}  // namespace numeric_vector::detail
+}  // namespace detail
+NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 
 #ifndef NUMERIC_VECTOR_ON_CHECK_FAILURE
 #define NUMERIC_VECTOR_ON_CHECK_FAILURE(condition, file, line) \

@@ -10,6 +10,39 @@
 #include <charconv>  // __cpp_lib_to_chars
 #include <cstdlib>   // the C library's own macros
 
+#ifndef NUMERIC_VECTOR_VERSION_MAJOR
+#error "numeric_vector_detail/ is included through <numeric_vector>"
+#endif
+
+// Every entity of the library lives in an inline namespace named after the
+// release and the switches that the including file set. Files of one program
+// that set them differently so get entities of their own, each keeping its
+// behaviour, where one shared name would let the linker keep one definition
+// for all of them. It is tested here, before check.hpp supplies the default.
+#ifdef NUMERIC_VECTOR_ON_CHECK_FAILURE
+#define NUMERIC_VECTOR_DETAIL_ABI_CHECK _own_check
+#else
+#define NUMERIC_VECTOR_DETAIL_ABI_CHECK
+#endif
+#ifdef NUMERIC_VECTOR_BASELINE_KERNELS
+#define NUMERIC_VECTOR_DETAIL_ABI_KERNELS _baseline_kernels
+#else
+#define NUMERIC_VECTOR_DETAIL_ABI_KERNELS
+#endif
+#define NUMERIC_VECTOR_DETAIL_ABI_PASTE(major, minor, patch, check, kernels) \
+    v##major##_##minor##_##patch##check##kernels
+#define NUMERIC_VECTOR_DETAIL_ABI_NAME(...) NUMERIC_VECTOR_DETAIL_ABI_PASTE(__VA_ARGS__)
+#define NUMERIC_VECTOR_DETAIL_ABI                                                                 \
+    NUMERIC_VECTOR_DETAIL_ABI_NAME(NUMERIC_VECTOR_VERSION_MAJOR, NUMERIC_VECTOR_VERSION_MINOR,    \
+                                   NUMERIC_VECTOR_VERSION_PATCH, NUMERIC_VECTOR_DETAIL_ABI_CHECK, \
+                                   NUMERIC_VECTOR_DETAIL_ABI_KERNELS)
+#define NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE \
+    namespace numeric_vector {                \
+    inline namespace NUMERIC_VECTOR_DETAIL_ABI {
+#define NUMERIC_VECTOR_DETAIL_END_NAMESPACE \
+    }                                       \
+    }
+
 #if defined(__GNUC__) || defined(__clang__)
 #define NUMERIC_VECTOR_DETAIL_LIKELY(x) __builtin_expect(!!(x), 1)
 #define NUMERIC_VECTOR_DETAIL_COLD __attribute__((noinline, cold))
@@ -78,7 +111,8 @@
 #define NUMERIC_VECTOR_DETAIL_X87 0
 #endif
 
-namespace numeric_vector::detail::config {
+NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
+namespace detail::config {
 
 // The build itself targets AVX2, so no run-time test is needed.
 #ifdef __AVX2__
@@ -113,6 +147,7 @@ constexpr bool x87_precision_affects_library = NUMERIC_VECTOR_DETAIL_MINGW_STRTO
 // does.
 constexpr bool from_chars_rounds_correctly = NUMERIC_VECTOR_DETAIL_FROM_CHARS == 1;
 
-}  // namespace numeric_vector::detail::config
+}  // namespace detail::config
+NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 
 #endif

@@ -40,7 +40,8 @@
 
 #include "config.hpp"
 
-namespace numeric_vector::detail::decimal_fallbacks {
+NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
+namespace detail::decimal_fallbacks {
 
 #if NUMERIC_VECTOR_DETAIL_FROM_CHARS
 // The whole of [begin, end) as a double; false where it is out of range.
@@ -93,7 +94,8 @@ inline bool x87_convert(std::uint64_t mantissa, int scale, double& magnitude) no
         1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
         1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
     // Scales past the table go into the mantissa while it stays exact.
-    for (; scale > max_power && mantissa <= std::numeric_limits<std::uint64_t>::max() / 10; --scale)
+    for (; scale > max_power && mantissa <= (std::numeric_limits<std::uint64_t>::max)() / 10;
+         --scale)
         mantissa *= 10;
     if (scale < -2 * max_power || scale > 2 * max_power) return false;
     auto extended = static_cast<long double>(mantissa);
@@ -177,6 +179,7 @@ inline bool strtod(const char* begin, const char* end, double& value) noexcept {
     return true;
 }
 
-}  // namespace numeric_vector::detail::decimal_fallbacks
+}  // namespace detail::decimal_fallbacks
+NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 
 #endif

@@ -7,7 +7,8 @@
 #include "avx2_kernels.hpp"
 #include "baseline_kernels.hpp"
 
-namespace numeric_vector::detail::kernels {
+NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
+namespace detail::kernels {
 
 // `result` shares no storage with the operands; they may share theirs.
 template <typename T>
@@ -30,6 +31,7 @@ void add_to(T* target, const T* operand, int n) noexcept {
 // Which kernels sums run on, for tests and benchmarks.
 inline const char* active() noexcept { return avx2_kernels::available() ? "avx2" : "baseline"; }
 
-}  // namespace numeric_vector::detail::kernels
+}  // namespace detail::kernels
+NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 
 #endif

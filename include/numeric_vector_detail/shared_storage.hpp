@@ -13,7 +13,10 @@
 #include <limits>
 #include <new>
 
-namespace numeric_vector::detail {
+#include "config.hpp"
+
+NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
+namespace detail {
 
 template <typename T>
 struct SharedStorage {
@@ -31,7 +34,7 @@ struct SharedStorage {
     static T* acquire(int capacity) {
         const auto bytes = (static_cast<std::uint64_t>(capacity) * sizeof(T) + alignof(Owners)) +
                            sizeof(Owners);
-        if (bytes > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()))
+        if (bytes > static_cast<std::uint64_t>((std::numeric_limits<std::ptrdiff_t>::max)()))
             throw std::bad_array_new_length();
         void* block = ::operator new(static_cast<std::size_t>(bytes), alignment);
         ::new (static_cast<unsigned char*>(block) + owners_offset(capacity)) Owners(1);
@@ -59,6 +62,7 @@ struct SharedStorage {
     }
 };
 
-}  // namespace numeric_vector::detail
+}  // namespace detail
+NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 
 #endif

@@ -25,7 +25,8 @@
 #include <emmintrin.h>
 #endif
 
-namespace numeric_vector::detail {
+NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
+namespace detail {
 
 // A read-only stream buffer over characters that the caller keeps alive.
 class CharRangeBuffer : public std::streambuf {
@@ -235,8 +236,8 @@ private:
         const auto digitCount = p - digits;
         if (digitCount == 0 || digitCount > 18 || !ends_token(p, end)) return nullptr;
         const auto signedValue = static_cast<std::int64_t>(magnitude);
-        constexpr std::int64_t lowest = std::numeric_limits<int>::min();
-        constexpr std::int64_t highest = std::numeric_limits<int>::max();
+        constexpr std::int64_t lowest = (std::numeric_limits<int>::min)();
+        constexpr std::int64_t highest = (std::numeric_limits<int>::max)();
         value =
             static_cast<int>(std::clamp(negative ? -signedValue : signedValue, lowest, highest));
         return p;
@@ -279,6 +280,7 @@ private:
     bool library = !config::from_chars_rounds_correctly && decimal_fallbacks::strtod_applies();
 };
 
-}  // namespace numeric_vector::detail
+}  // namespace detail
+NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 
 #endif
