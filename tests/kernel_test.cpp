@@ -71,7 +71,9 @@ bool cache_line_aligned(const void* pointer) {
 template <typename T>
 class Kernels : public testing::Test {};
 
-using LaneTypes = testing::Types<int, double, float, signed char, unsigned short, long long, bool>;
+// long double has no lanes: its sums keep to the baseline.
+using LaneTypes =
+    testing::Types<int, double, float, signed char, unsigned short, long long, bool, long double>;
 
 // The cases' names by index, as GoogleTest's own; given here, since leaving
 // the macro's last argument out is an extension that clang warns about.

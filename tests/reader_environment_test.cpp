@@ -201,6 +201,22 @@ TEST(X87Modes, ExtendedConversionRunsAtTheDefaultModeOnly) {
 #endif
 }
 
+// Tokens that no exact operation nor the x87 conversion gives (20 digits, a
+// scale past two powers of ten) reach the C library's strtod, whose precision
+// the reader raises on MinGW: the program's own mode must come back.
+TEST(X87Modes, ReadsLeaveTheControlWordAsItWas) {
+#if X87_MODES_TESTED
+    for (const Precision& precision : precisions) {
+        const FloatingPointMode mode(precision.bits, FE_TONEAREST);
+        const unsigned short before = x87_control_word();
+        (void)read_line<double>("3 0.1 12345678901234567890 1.5e-300");
+        EXPECT_EQ(x87_control_word(), before) << precision.name << " precision";
+    }
+#else
+    GTEST_SKIP() << "the x87 unit's modes matter to reads on 32-bit x86 only (GCC or clang)";
+#endif
+}
+
 // The C locale of a program that called setlocale(LC_ALL, "") on a German or
 // French system; set for its lifetime, then the one before it comes back.
 class CommaCLocale {

@@ -33,10 +33,17 @@ numeric_vector::Vector<T> read_line(const std::string& text) {
     return vector;
 }
 
-// What a failed check shows: its condition text and the header that holds it.
+// What a failed check shows: "<file>:<line>: check failed: <condition>", the
+// file being the header and the line a number. On Windows GoogleTest has
+// regular expressions of its own, which know \d but no brackets.
 inline testing::Matcher<const std::string&> names_check(const std::string& condition) {
-    return testing::AllOf(testing::HasSubstr("check failed: " + condition),
-                          testing::HasSubstr("numeric_vector"));
+#if GTEST_USES_SIMPLE_RE
+    const char* const place = "numeric_vector:\\d+: check failed: ";
+#else
+    const char* const place = "numeric_vector:[0-9]+: check failed: ";
+#endif
+    return testing::AllOf(testing::ContainsRegex(place),
+                          testing::HasSubstr(": check failed: " + condition));
 }
 
 }  // namespace test_support

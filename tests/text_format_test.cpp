@@ -52,6 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceptedLine<int>{"2 2147483647 -2147483648", {INT_MAX, INT_MIN}},
                     AcceptedLine<int>{"1 1.5", {1}}, AcceptedLine<int>{"1 0x1F", {0}},
                     AcceptedLine<int>{"1 \t9", {9}},
+                    // Only the space separates tokens: a tab is part of one.
+                    AcceptedLine<int>{"2 1\t5 3", {1, 3}},
                     // An empty size token, or one that reads as -1, leaves the
                     // size to the next token.
                     AcceptedLine<int>{" 2 1 2", {1, 2}}, AcceptedLine<int>{"-1 2 5 6", {5, 6}},
@@ -72,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Reader, DoubleLines,
                                          AcceptedLine<double>{"2 1e400 -1e400",
                                                               {DBL_MAX, -DBL_MAX}},
                                          AcceptedLine<double>{"1 0.1", {0.1}},
-                                         AcceptedLine<double>{"1 2.5e-3x", {0.0025}}));
+                                         AcceptedLine<double>{"1 2.5e-3x", {0.0025}},
+                                         AcceptedLine<double>{"2 1.5\t5 3", {1.5, 3}}));
 
 template <typename T>
 void expect_tokens_read_as_streams_read_them(const std::vector<std::string>& tokens) {
