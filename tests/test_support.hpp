@@ -1,6 +1,7 @@
 #ifndef NUMERIC_VECTOR_TEST_SUPPORT_HPP
 #define NUMERIC_VECTOR_TEST_SUPPORT_HPP
 
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -8,6 +9,14 @@
 #include <gmock/gmock.h>
 
 #include <numeric_vector>
+
+// Builds without exceptions test, in place of what would throw, that the
+// process ends.
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS)
+#define NUMERIC_VECTOR_TEST_EXCEPTIONS 1
+#else
+#define NUMERIC_VECTOR_TEST_EXCEPTIONS 0
+#endif
 
 namespace test_support {
 
@@ -37,6 +46,15 @@ numeric_vector::Vector<T> read_line(const std::string& text) {
 inline testing::Matcher<const std::string&> names_check(const std::string& condition) {
     return testing::AllOf(testing::HasSubstr("check failed: " + condition),
                           testing::HasSubstr("numeric_vector"));
+}
+
+// What a storage request that cannot be met reports, built without exceptions.
+inline testing::Matcher<const std::string&> names_request(unsigned long long elements,
+                                                          std::size_t elementSize) {
+    return testing::AllOf(
+        testing::HasSubstr("storage for " + std::to_string(elements) + " elements of " +
+                           std::to_string(elementSize) + " bytes"),
+        testing::HasSubstr("cannot be obtained"));
 }
 
 }  // namespace test_support

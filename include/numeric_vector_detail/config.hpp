@@ -43,6 +43,14 @@
     }                                       \
     }
 
+// Builds may turn exceptions off (-fno-exceptions), where `throw` does not
+// compile; GCC before 5 names them __EXCEPTIONS only, MSVC _CPPUNWIND.
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS) || defined(_CPPUNWIND)
+#define NUMERIC_VECTOR_DETAIL_EXCEPTIONS 1
+#else
+#define NUMERIC_VECTOR_DETAIL_EXCEPTIONS 0
+#endif
+
 #if defined(__GNUC__) || defined(__clang__)
 #define NUMERIC_VECTOR_DETAIL_LIKELY(x) __builtin_expect(!!(x), 1)
 #define NUMERIC_VECTOR_DETAIL_COLD __attribute__((noinline, cold))
