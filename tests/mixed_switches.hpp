@@ -19,6 +19,9 @@ std::string kernel_in_baseline_kernels_file();
 std::vector<int> sum_in_baseline_kernels_file(const std::vector<int>& lhs,
                                               const std::vector<int>& rhs);
 
+// Storage for `n` doubles, in the file built without exceptions.
+void allocate_in_no_exceptions_file(int n);
+
 }  // namespace mixed_switches
 
 #endif

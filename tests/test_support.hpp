@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#ifdef NUMERIC_VECTOR_TEST_ADDRESS_SPACE_LIMIT
+#include <sys/resource.h>
+#endif
+
 #include <gmock/gmock.h>
 
 #include <numeric_vector>
@@ -56,6 +60,16 @@ inline testing::Matcher<const std::string&> names_request(unsigned long long ele
                            std::to_string(elementSize) + " bytes"),
         testing::HasSubstr("cannot be obtained"));
 }
+
+#ifdef NUMERIC_VECTOR_TEST_ADDRESS_SPACE_LIMIT
+// Limits the process's address space, as a death test's child may: storage
+// for this many doubles then lies beyond it.
+constexpr int doubles_past_the_limit = 100'000'000;
+inline bool limit_address_space() {
+    const rlimit limit{rlim_t{256} << 20, rlim_t{256} << 20};
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+#endif
 
 }  // namespace test_support
 

@@ -10,10 +10,6 @@
 #include <utility>
 #include <vector>
 
-#ifdef NUMERIC_VECTOR_TEST_ADDRESS_SPACE_LIMIT
-#include <sys/resource.h>
-#endif
-
 #include <gtest/gtest.h>
 
 #include "test_support.hpp"
@@ -347,16 +343,13 @@ TYPED_TEST(HugeAllocation, FailsAsTheLibraryDoesOn32BitTargets) {
 // A request in the address space that the system still cannot meet, here
 // under a limit of the process's address space.
 TEST(UnmetRequestDeathTest, EndsTheProcessNamingTheRequest) {
+    using test_support::doubles_past_the_limit;
     Vector<double> vector{1, 2};
-    const auto limitAddressSpace = [] {
-        const rlimit limit{rlim_t{256} << 20, rlim_t{256} << 20};
-        return setrlimit(RLIMIT_AS, &limit) == 0;
-    };
     EXPECT_DEATH(
         {
-            if (limitAddressSpace()) vector.allocate(100'000'000);
+            if (test_support::limit_address_space()) vector.allocate(doubles_past_the_limit);
         },
-        names_request(100'000'000, sizeof(double)));
+        names_request(doubles_past_the_limit, sizeof(double)));
 }
 #endif
 
