@@ -3,6 +3,7 @@
 #include <numeric_vector>
 
 #include <algorithm>
+#include <cstddef>
 #include <iostream>
 #include <numeric>
 #include <sstream>
@@ -33,18 +34,27 @@ int exercise(const char* line) {
     static_assert(std::ranges::contiguous_range<const numeric_vector::Vector<T>>);
     std::ranges::sort(listed);
 #endif
-    const T total = std::accumulate(view.begin(), view.end(), T(0)) + *listed.data();
+    const T total = std::accumulate(view.cbegin(), view.cend(), T(0)) + *listed.data();
     const bool same = listed == numeric_vector::Vector<T>{T(1), T(2), T(3)} && listed != view;
-    return same && view.length() > 0 && view[0] == T(0) && total == T(1) ? 0 : 1;
+    const bool sized = !view.empty() && view.size() == static_cast<std::size_t>(view.length());
+    return same && sized && view[0] == T(0) && total == T(1) ? 0 : 1;
+}
+
+int exercise_all() {
+    return exercise<int>("2 1 2") + exercise<double>("2 1.5 -2e3") + exercise<float>("1 0.5") +
+           exercise<long long>("1 9") + exercise<short>("1 -3") + exercise<unsigned>("1 7");
 }
 
 }  // namespace
 
 int main() {
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS)
     try {
-        return exercise<int>("2 1 2") + exercise<double>("2 1.5 -2e3") + exercise<float>("1 0.5") +
-               exercise<long long>("1 9") + exercise<short>("1 -3") + exercise<unsigned>("1 7");
+        return exercise_all();
     } catch (...) {
         return 2;
     }
+#else
+    return exercise_all();
+#endif
 }

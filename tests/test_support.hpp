@@ -1,13 +1,26 @@
 #ifndef NUMERIC_VECTOR_TEST_SUPPORT_HPP
 #define NUMERIC_VECTOR_TEST_SUPPORT_HPP
 
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#ifdef NUMERIC_VECTOR_TEST_ADDRESS_SPACE_LIMIT
+#include <sys/resource.h>
+#endif
+
 #include <gmock/gmock.h>
 
 #include <numeric_vector>
+
+// Builds without exceptions test, in place of what would throw, that the
+// process ends.
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS)
+#define NUMERIC_VECTOR_TEST_EXCEPTIONS 1
+#else
+#define NUMERIC_VECTOR_TEST_EXCEPTIONS 0
+#endif
 
 namespace test_support {
 
@@ -45,6 +58,25 @@ inline testing::Matcher<const std::string&> names_check(const std::string& condi
     return testing::AllOf(testing::ContainsRegex(place),
                           testing::HasSubstr(": check failed: " + condition));
 }
+
+// What a storage request that cannot be met reports, built without exceptions.
+inline testing::Matcher<const std::string&> names_request(unsigned long long elements,
+                                                          std::size_t elementSize) {
+    return testing::AllOf(
+        testing::HasSubstr("storage for " + std::to_string(elements) + " elements of " +
+                           std::to_string(elementSize) + " bytes"),
+        testing::HasSubstr("cannot be obtained"));
+}
+
+#ifdef NUMERIC_VECTOR_TEST_ADDRESS_SPACE_LIMIT
+// Limits the process's address space, as a death test's child may: storage
+// for this many doubles then lies beyond it.
+constexpr int doubles_past_the_limit = 100'000'000;
+inline bool limit_address_space() {
+    const rlimit limit{rlim_t{256} << 20, rlim_t{256} << 20};
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+#endif
 
 }  // namespace test_support
 

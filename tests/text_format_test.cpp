@@ -225,6 +225,10 @@ TEST(Reader, LongLinesReadWhole) {
 }
 
 TEST(Reader, FallsBackToTheStreamUnderAnotherLocale) {
+#if !defined(__cpp_rtti) && !defined(__GXX_RTTI)
+    GTEST_SKIP() << "a facet of a file without RTTI cannot be used: the standard library's "
+                    "use_facet casts to it dynamically";
+#endif
     struct CommaDecimal : std::numpunct<char> {
         char do_decimal_point() const override { return ','; }
     };

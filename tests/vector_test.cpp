@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <numeric>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -15,6 +18,7 @@ using numeric_vector::Vector;
 using test_support::elements_of;
 using test_support::make_vector;
 using test_support::names_check;
+using test_support::names_request;
 
 namespace {
 
@@ -213,6 +217,59 @@ TEST(StandardLibrary, IteratesAndSortsInPlace) {
     EXPECT_EQ(elements_of(sorted), (std::vector<int>{-1, 0, 4, 5}));
 }
 
+// The member types of a standard container, as generic code names them.
+using IntVector = Vector<int>;
+static_assert(std::is_same_v<IntVector::value_type, int>);
+static_assert(std::is_same_v<IntVector::size_type, std::size_t>);
+static_assert(std::is_same_v<IntVector::difference_type, std::ptrdiff_t>);
+static_assert(std::is_same_v<IntVector::pointer, int*>);
+static_assert(std::is_same_v<IntVector::const_pointer, const int*>);
+static_assert(std::is_same_v<decltype(std::declval<IntVector&>()[0]), IntVector::reference>);
+static_assert(
+    std::is_same_v<decltype(std::declval<const IntVector&>()[0]), IntVector::const_reference>);
+static_assert(std::is_same_v<IntVector::reference, int&>);
+static_assert(std::is_same_v<IntVector::const_reference, const int&>);
+static_assert(std::is_same_v<decltype(std::declval<IntVector&>().begin()), IntVector::iterator>);
+static_assert(
+    std::is_same_v<decltype(std::declval<const IntVector&>().begin()), IntVector::const_iterator>);
+static_assert(
+    std::is_same_v<decltype(std::declval<IntVector&>().cbegin()), IntVector::const_iterator>);
+static_assert(std::is_same_v<std::iterator_traits<IntVector::iterator>::iterator_category,
+                             std::random_access_iterator_tag>);
+static_assert(std::is_same_v<decltype(std::size(std::declval<const IntVector&>())), std::size_t>);
+
+// Written as generic code is written for standard containers: the last `n`
+// elements, or all of them where there are fewer.
+template <typename Container>
+std::vector<typename Container::value_type> last_elements(const Container& container,
+                                                          typename Container::size_type n) {
+    if (container.empty()) return {};
+    const typename Container::size_type taken = std::min(n, container.size());
+    typename Container::const_iterator first = container.cend();
+    std::advance(first, -static_cast<typename Container::difference_type>(taken));
+    return {first, container.cend()};
+}
+
+TEST(StandardLibrary, GenericContainerCodeTakesIt) {
+    const Vector<double> vector{1.5, 2, 3, 4};
+    const std::vector<double> same{1.5, 2, 3, 4};
+    EXPECT_EQ(last_elements(vector, 2), last_elements(same, 2));
+    EXPECT_EQ(last_elements(vector, 9), same);
+    EXPECT_TRUE(last_elements(Vector<double>(), 3).empty());
+
+    EXPECT_EQ(std::size(vector), 4U);
+    EXPECT_EQ(vector.size(), 4U);
+    EXPECT_FALSE(std::empty(vector));
+    EXPECT_TRUE(std::empty(Vector<double>()));
+    EXPECT_EQ(std::data(vector), &vector[0]);
+    EXPECT_EQ(vector.cend() - vector.cbegin(), 4);
+
+    Vector<int> counted;
+    counted.append(7);
+    EXPECT_EQ(std::size(counted), 1U) << "size() follows length() as elements are appended";
+    EXPECT_FALSE(counted.empty());
+}
+
 TEST(StandardLibrary, WritingThroughACopysIteratorChangesTheSource) {
     const Vector<int> source{1, 2, 3};
     Vector<int> copy = source;
@@ -252,7 +309,8 @@ TEST(StandardLibrary, EqualityComparesLengthsAndElements) {
 
 // Storage past what a 32-bit address space holds fails as the standard
 // library's allocation does, and leaves the vector as it was: a size that
-// wrapped around would hand back a small block and write far past it.
+// wrapped around would hand back a small block and write far past it. Built
+// without exceptions, the request ends the process, named in the report.
 template <typename T>
 class HugeAllocation : public testing::Test {};
 
@@ -270,11 +328,30 @@ TYPED_TEST(HugeAllocation, FailsAsTheLibraryDoesOn32BitTargets) {
     if (sizeof(void*) > 4) GTEST_SKIP() << "needs a 32-bit address space";
     using T = TypeParam;
     Vector<T> vector{1, 2, 3};
-    EXPECT_THROW(vector.allocate(std::numeric_limits<int>::max()), std::bad_alloc);
+    const int huge = std::numeric_limits<int>::max();
+#if NUMERIC_VECTOR_TEST_EXCEPTIONS
+    EXPECT_THROW(vector.allocate(huge), std::bad_alloc);
     EXPECT_EQ(elements_of(vector), (std::vector<T>{1, 2, 3}));
     vector.append(4);
     EXPECT_EQ(vector.length(), 4);
+#else
+    EXPECT_DEATH(vector.allocate(huge), names_request(huge, sizeof(T)));
+#endif
 }
+
+#if !NUMERIC_VECTOR_TEST_EXCEPTIONS && defined(NUMERIC_VECTOR_TEST_ADDRESS_SPACE_LIMIT)
+// A request in the address space that the system still cannot meet, here
+// under a limit of the process's address space.
+TEST(UnmetRequestDeathTest, EndsTheProcessNamingTheRequest) {
+    using test_support::doubles_past_the_limit;
+    Vector<double> vector{1, 2};
+    EXPECT_DEATH(
+        {
+            if (test_support::limit_address_space()) vector.allocate(doubles_past_the_limit);
+        },
+        names_request(doubles_past_the_limit, sizeof(double)));
+}
+#endif
 
 using VectorDeathTest = testing::Test;
 

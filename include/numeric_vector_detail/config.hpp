@@ -14,11 +14,20 @@
 #error "numeric_vector_detail/ is included through <numeric_vector>"
 #endif
 
+// Builds may turn exceptions off (-fno-exceptions), where `throw` does not
+// compile; GCC before 5 names them __EXCEPTIONS only, MSVC _CPPUNWIND.
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS) || defined(_CPPUNWIND)
+#define NUMERIC_VECTOR_DETAIL_EXCEPTIONS 1
+#else
+#define NUMERIC_VECTOR_DETAIL_EXCEPTIONS 0
+#endif
+
 // Every entity of the library lives in an inline namespace named after the
-// release and the switches that the including file set. Files of one program
-// that set them differently so get entities of their own, each keeping its
-// behaviour, where one shared name would let the linker keep one definition
-// for all of them. It is tested here, before check.hpp supplies the default.
+// release, the switches that the including file set, and whether it is built
+// with exceptions. Files of one program that differ in these so get entities
+// of their own, each keeping its behaviour, where one shared name would let
+// the linker keep one definition for all of them. The handler is tested here,
+// before check.hpp supplies the default.
 #ifdef NUMERIC_VECTOR_ON_CHECK_FAILURE
 #define NUMERIC_VECTOR_DETAIL_ABI_CHECK _own_check
 #else
@@ -29,13 +38,19 @@
 #else
 #define NUMERIC_VECTOR_DETAIL_ABI_KERNELS
 #endif
-#define NUMERIC_VECTOR_DETAIL_ABI_PASTE(major, minor, patch, check, kernels) \
-    v##major##_##minor##_##patch##check##kernels
+#if NUMERIC_VECTOR_DETAIL_EXCEPTIONS
+#define NUMERIC_VECTOR_DETAIL_ABI_EXCEPTIONS
+#else
+#define NUMERIC_VECTOR_DETAIL_ABI_EXCEPTIONS _no_exceptions
+#endif
+#define NUMERIC_VECTOR_DETAIL_ABI_PASTE(major, minor, patch, check, kernels, exceptions) \
+    v##major##_##minor##_##patch##check##kernels##exceptions
 #define NUMERIC_VECTOR_DETAIL_ABI_NAME(...) NUMERIC_VECTOR_DETAIL_ABI_PASTE(__VA_ARGS__)
 #define NUMERIC_VECTOR_DETAIL_ABI                                                                 \
     NUMERIC_VECTOR_DETAIL_ABI_NAME(NUMERIC_VECTOR_VERSION_MAJOR, NUMERIC_VECTOR_VERSION_MINOR,    \
                                    NUMERIC_VECTOR_VERSION_PATCH, NUMERIC_VECTOR_DETAIL_ABI_CHECK, \
-                                   NUMERIC_VECTOR_DETAIL_ABI_KERNELS)
+                                   NUMERIC_VECTOR_DETAIL_ABI_KERNELS,                             \
+                                   NUMERIC_VECTOR_DETAIL_ABI_EXCEPTIONS)
 #define NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE \
     namespace numeric_vector {                \
     inline namespace NUMERIC_VECTOR_DETAIL_ABI {

@@ -10,9 +10,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <new>
 
+#include "allocation.hpp"
 #include "config.hpp"
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
@@ -29,14 +29,12 @@ struct SharedStorage {
     }
 
     // Room for `capacity` elements, left uninitialised, with one owner; the
-    // caller writes every element a user can see before it is seen. Sizes
-    // past the address space fail as the library's own allocation does.
+    // caller writes every element a user can see before it is seen.
     static T* acquire(int capacity) {
         const auto bytes = (static_cast<std::uint64_t>(capacity) * sizeof(T) + alignof(Owners)) +
                            sizeof(Owners);
-        if (bytes > static_cast<std::uint64_t>((std::numeric_limits<std::ptrdiff_t>::max)()))
-            throw std::bad_array_new_length();
-        void* block = ::operator new(static_cast<std::size_t>(bytes), alignment);
+        void* block =
+            obtain_bytes(bytes, alignment, static_cast<std::uint64_t>(capacity), sizeof(T));
         ::new (static_cast<unsigned char*>(block) + owners_offset(capacity)) Owners(1);
         return static_cast<T*>(block);
     }

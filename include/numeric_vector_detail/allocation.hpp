@@ -1,0 +1,61 @@
+// Obtaining the bytes of a storage, and what a request that cannot be met
+// does: it throws what the standard library's own allocation throws, or,
+// built without exceptions, ends the process with a report naming the
+// request, as a failed check does.
+
+#ifndef NUMERIC_VECTOR_DETAIL_ALLOCATION_HPP
+#define NUMERIC_VECTOR_DETAIL_ALLOCATION_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "config.hpp"
+
+NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
+namespace detail {
+
+[[noreturn]] NUMERIC_VECTOR_DETAIL_COLD inline void report_unmet_request(std::uint64_t elements,
+                                                                         std::size_t elementSize,
+                                                                         std::uint64_t bytes) {
+    // Nothing is left to do should writing the report fail.
+    (void)std::fprintf(stderr,
+                       "numeric_vector: storage for %llu elements of %llu bytes "
+                       "(%llu bytes in all) cannot be obtained\n",
+                       static_cast<unsigned long long>(elements),
+                       static_cast<unsigned long long>(elementSize),
+                       static_cast<unsigned long long>(bytes));
+    (void)std::fflush(stderr);
+    std::abort();
+}
+
+// `bytes` aligned to `alignment`, the storage of `elements` elements of
+// `elementSize` bytes. Sizes past the address space fail as a new-expression
+// for them does.
+inline void* obtain_bytes(std::uint64_t bytes, std::align_val_t alignment, std::uint64_t elements,
+                          std::size_t elementSize) {
+    const bool addressable =
+        bytes <= static_cast<std::uint64_t>((std::numeric_limits<std::ptrdiff_t>::max)());
+#if NUMERIC_VECTOR_DETAIL_EXCEPTIONS
+    (void)elements;
+    (void)elementSize;
+    if (!addressable) throw std::bad_array_new_length();
+    return ::operator new(static_cast<std::size_t>(bytes), alignment);
+#else
+    // The plain form throws std::bad_alloc from a library built with
+    // exceptions, whatever this build's flags.
+    void* block = addressable
+                      ? ::operator new(static_cast<std::size_t>(bytes), alignment, std::nothrow)
+                      : nullptr;
+    if (block == nullptr) report_unmet_request(elements, elementSize, bytes);
+    return block;
+#endif
+}
+
+}  // namespace detail
+NUMERIC_VECTOR_DETAIL_END_NAMESPACE
+
+#endif
