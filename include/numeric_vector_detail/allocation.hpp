@@ -32,28 +32,31 @@ namespace detail {
     std::abort();
 }
 
+inline bool addressable(std::uint64_t bytes) noexcept {
+    return bytes <= static_cast<std::uint64_t>((std::numeric_limits<std::ptrdiff_t>::max)());
+}
+
 // `bytes` aligned to `alignment`, the storage of `elements` elements of
 // `elementSize` bytes. Sizes past the address space fail as a new-expression
 // for them does.
+#if NUMERIC_VECTOR_DETAIL_EXCEPTIONS
+inline void* obtain_bytes(std::uint64_t bytes, std::align_val_t alignment,
+                          std::uint64_t /*elements*/, std::size_t /*elementSize*/) {
+    if (!addressable(bytes)) throw std::bad_array_new_length();
+    return ::operator new(static_cast<std::size_t>(bytes), alignment);
+}
+#else
+// The plain form throws std::bad_alloc from a library built with exceptions,
+// whatever this build's flags.
 inline void* obtain_bytes(std::uint64_t bytes, std::align_val_t alignment, std::uint64_t elements,
                           std::size_t elementSize) {
-    const bool addressable =
-        bytes <= static_cast<std::uint64_t>((std::numeric_limits<std::ptrdiff_t>::max)());
-#if NUMERIC_VECTOR_DETAIL_EXCEPTIONS
-    (void)elements;
-    (void)elementSize;
-    if (!addressable) throw std::bad_array_new_length();
-    return ::operator new(static_cast<std::size_t>(bytes), alignment);
-#else
-    // The plain form throws std::bad_alloc from a library built with
-    // exceptions, whatever this build's flags.
-    void* block = addressable
+    void* block = addressable(bytes)
                       ? ::operator new(static_cast<std::size_t>(bytes), alignment, std::nothrow)
                       : nullptr;
     if (block == nullptr) report_unmet_request(elements, elementSize, bytes);
     return block;
-#endif
 }
+#endif
 
 }  // namespace detail
 NUMERIC_VECTOR_DETAIL_END_NAMESPACE
