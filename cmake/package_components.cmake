@@ -1,10 +1,12 @@
 # Read by cpack for each generator: the install components that its package
 # holds, in one package. The .deb is the header package; the .zip is the
-# program a Windows user downloads.
+# program a Windows user downloads. The .deb's ar members get fixed owners and
+# modes afterwards (cmake/deb_member_headers.cmake).
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 if(CPACK_GENERATOR STREQUAL "DEB")
     set(CPACK_DEB_COMPONENT_INSTALL ON)
-    set(CPACK_COMPONENTS_ALL header)
+    # With the files Debian wants of a package (cmake/debian_files.cmake).
+    set(CPACK_COMPONENTS_ALL header debian)
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
     set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
     set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
@@ -31,16 +33,6 @@ endif()
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
     message(WARNING "Neither SOURCE_DATE_EPOCH nor a git checkout of the sources: the package "
         "records the times of this build, and another build of the same sources differs.")
-endif()
-
-if(CPACK_GENERATOR STREQUAL "DEB" AND CMAKE_HOST_UNIX)
-    # The .deb's own members take their modes from the umask, which no CPack
-    # setting overrides.
-    execute_process(COMMAND sh -c umask OUTPUT_VARIABLE packer_umask OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(NOT packer_umask STREQUAL "0022")
-        message(WARNING "Packing under umask ${packer_umask}: the .deb's members get other modes than "
-            "the published one's. Pack under umask 022 for the same bytes.")
-    endif()
 endif()
 
 if(CPACK_GENERATOR STREQUAL "ZIP")
