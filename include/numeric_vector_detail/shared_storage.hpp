@@ -1,12 +1,17 @@
 // The storage that vectors share: one allocation holds the elements, followed
 // by an atomic reference count of the vectors that hold it. Vectors keep the
-// allocation's own address, so leak checkers see every block as owned. The
-// elements start on a cache line, where whole vector registers load and store
-// them without a split.
+// allocation's own address, so leak checkers see every block as owned.
+//
+// Allocating costs more than a whole small sum (on glibc, an allocation on a
+// cache line bypasses its per-thread cache), so each thread keeps a few blocks
+// of each size up to 16 KiB that its vectors free last, 256 KiB at most, for
+// its next vectors of about the same size; the thread's end returns them to
+// the allocator.
 
 #ifndef NUMERIC_VECTOR_DETAIL_SHARED_STORAGE_HPP
 #define NUMERIC_VECTOR_DETAIL_SHARED_STORAGE_HPP
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -15,17 +20,186 @@
 
 #include "config.hpp"
 
+#if NUMERIC_VECTOR_DETAIL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail {
+
+namespace blocks {
+
+// Every block starts on a cache line, where whole vector registers load and
+// store elements without a split, as the streaming stores of the largest
+// sums need.
+constexpr std::align_val_t alignment{64};
+
+inline void* allocate(std::size_t bytes) { return ::operator new(bytes, alignment); }
+
+inline void deallocate(void* block) noexcept { ::operator delete(block, alignment); }
+
+// Size classes: 64 bytes, then four a doubling (80, 96, 112, 128, 160, ...)
+// up to 16 KiB, so that a block serves requests down to about a quarter less.
+constexpr int smallest_class_log = 6;
+constexpr int largest_class_log = 14;
+constexpr std::size_t cached_bytes_limit = std::size_t{1} << largest_class_log;
+// A limit per class keeps blocks of one size, freed in a burst, from taking
+// the room of every other.
+constexpr int blocks_per_class = 4;
+constexpr std::size_t held_bytes_limit = std::size_t{256} << 10;
+constexpr int class_count = 1 + 4 * (largest_class_log - smallest_class_log);
+
+constexpr std::size_t class_bytes_of(int index) noexcept {
+    if (index == 0) return std::size_t{1} << smallest_class_log;
+    const int shift = smallest_class_log - 2 + (index - 1) / 4;
+    return static_cast<std::size_t>(5 + (index - 1) % 4) << shift;
+}
+
+// Every class boundary is a multiple of 16 bytes, so a table by 16-byte
+// steps gives a request's class in one look-up, where computing it took
+// more than the rest of a release.
+constexpr std::size_t class_step = 16;
+
+struct ClassTables {
+    std::array<unsigned char, cached_bytes_limit / class_step> classes{};
+    std::array<std::size_t, class_count> bytes{};
+};
+
+constexpr ClassTables make_class_tables() noexcept {
+    ClassTables tables;
+    int index = 0;
+    std::size_t stepEnd = class_step;
+    for (unsigned char& entry : tables.classes) {
+        while (class_bytes_of(index) < stepEnd) ++index;
+        entry = static_cast<unsigned char>(index);
+        stepEnd += class_step;
+    }
+    for (int i = 0; i < class_count; ++i) *(tables.bytes.data() + i) = class_bytes_of(i);
+    return tables;
+}
+
+inline constexpr ClassTables class_tables = make_class_tables();
+
+// The class of the smallest blocks that hold `bytes`, 1 to
+// cached_bytes_limit.
+inline int class_of(std::size_t bytes) noexcept {
+    return *(class_tables.classes.data() + (bytes - 1) / class_step);
+}
+
+inline std::size_t class_bytes(int index) noexcept { return *(class_tables.bytes.data() + index); }
+
+// A free block holds the next one of its class.
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct Bin {
+    FreeBlock* head;
+    unsigned char blocks;
+};
+
+// Plain data, zero before its thread first uses it, so that reaching it takes
+// no test of whether it was constructed.
+struct ThreadCache {
+    enum Phase : unsigned char { unused, open, closed };
+    std::array<Bin, class_count> bins;
+    std::size_t held;  // bytes, in all bins
+    Phase phase;
+
+    Bin& bin(int index) noexcept { return *(bins.data() + index); }
+};
+
+// The calling thread's own, changed by every vector it releases.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+inline thread_local ThreadCache thread_cache{};
+
+// Frees the thread's blocks at its end; once closed, the cache keeps none.
+struct ThreadCacheCloser {
+    ThreadCacheCloser() = default;
+    ThreadCacheCloser(const ThreadCacheCloser&) = delete;
+    ThreadCacheCloser(ThreadCacheCloser&&) = delete;
+    ThreadCacheCloser& operator=(const ThreadCacheCloser&) = delete;
+    ThreadCacheCloser& operator=(ThreadCacheCloser&&) = delete;
+    ~ThreadCacheCloser() {
+        ThreadCache& cache = thread_cache;
+        cache.phase = ThreadCache::closed;
+        for (int index = 0; index < class_count; ++index) {
+            Bin& bin = cache.bin(index);
+            while (FreeBlock* block = bin.head) {
+#if NUMERIC_VECTOR_DETAIL_ASAN
+                ASAN_UNPOISON_MEMORY_REGION(block, class_bytes(index));
+#endif
+                bin.head = block->next;
+                --bin.blocks;
+                block->~FreeBlock();
+                deallocate(block);
+            }
+        }
+        cache.held = 0;
+    }
+};
+
+// Starts keeping blocks on this thread, with the closer that frees them at
+// its end; false once the thread is ending.
+NUMERIC_VECTOR_DETAIL_COLD inline bool open_thread_cache() noexcept {
+    ThreadCache& cache = thread_cache;
+    if (cache.phase == ThreadCache::closed) return false;
+    static thread_local const ThreadCacheCloser closer;
+    (void)closer;
+    cache.phase = ThreadCache::open;
+    return true;
+}
+
+// A block of at least `bytes`, uninitialised.
+inline void* obtain(std::size_t bytes) {
+    if (bytes > cached_bytes_limit) return allocate(bytes);
+    const int index = class_of(bytes);
+    ThreadCache& cache = thread_cache;
+    Bin& bin = cache.bin(index);
+    FreeBlock* const block = bin.head;
+    if (block == nullptr) return allocate(class_bytes(index));
+#if NUMERIC_VECTOR_DETAIL_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(block, class_bytes(index));
+#endif
+    bin.head = block->next;
+    --bin.blocks;
+    cache.held -= class_bytes(index);
+    block->~FreeBlock();
+    return block;
+}
+
+// Gives back a block that obtain(bytes) gave.
+inline void give_back(void* block, std::size_t bytes) noexcept {
+    if (bytes > cached_bytes_limit) return deallocate(block);
+    const int index = class_of(bytes);
+    const std::size_t blockBytes = class_bytes(index);
+    ThreadCache& cache = thread_cache;
+    Bin& bin = cache.bin(index);
+    if ((cache.phase != ThreadCache::open && !open_thread_cache()) ||
+        bin.blocks == blocks_per_class || cache.held + blockBytes > held_bytes_limit)
+        return deallocate(block);
+    bin.head = ::new (block) FreeBlock{bin.head};
+    ++bin.blocks;
+    cache.held += blockBytes;
+#if NUMERIC_VECTOR_DETAIL_ASAN
+    // A kept block is out of bounds to the program, as a freed one is.
+    ASAN_POISON_MEMORY_REGION(block, blockBytes);
+#endif
+}
+
+}  // namespace blocks
 
 template <typename T>
 struct SharedStorage {
     using Owners = std::atomic<std::size_t>;
-    static constexpr std::align_val_t alignment{64};
 
     static std::size_t owners_offset(int capacity) noexcept {
         const std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(T);
         return (bytes + alignof(Owners) - 1) / alignof(Owners) * alignof(Owners);
+    }
+
+    static std::size_t block_bytes(int capacity) noexcept {
+        return owners_offset(capacity) + sizeof(Owners);
     }
 
     // Room for `capacity` elements, left uninitialised, with one owner; the
@@ -36,7 +210,7 @@ struct SharedStorage {
                            sizeof(Owners);
         if (bytes > static_cast<std::uint64_t>((std::numeric_limits<std::ptrdiff_t>::max)()))
             throw std::bad_array_new_length();
-        void* block = ::operator new(static_cast<std::size_t>(bytes), alignment);
+        void* block = blocks::obtain(block_bytes(capacity));
         ::new (static_cast<unsigned char*>(block) + owners_offset(capacity)) Owners(1);
         return static_cast<T*>(block);
     }
@@ -57,7 +231,7 @@ struct SharedStorage {
         if (owners.load(std::memory_order_acquire) == 1 ||
             owners.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             owners.~Owners();
-            ::operator delete(static_cast<void*>(elements), alignment);
+            blocks::give_back(elements, block_bytes(capacity));
         }
     }
 };
