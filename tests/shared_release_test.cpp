@@ -158,6 +158,8 @@ TEST(SharedRelease, TwoThreadsReleasingCopiesFreeTheStorageOnce) {
 // Storage that a thread keeps for reuse goes back to the allocator when the
 // thread ends.
 TEST(SharedRelease, ThreadsEndFreesWhatTheyKept) {
+    // The C library keeps what a first thread needed, for the next.
+    std::thread([] {}).join();
     const std::ptrdiff_t liveBefore = live_blocks.load();
     std::ptrdiff_t kept = 0;
     std::thread([&kept] {

@@ -38,7 +38,7 @@ inline void sum(T* result, const T* lhs, const T* rhs, int n) noexcept {
 template <typename T>
 inline void add_to(T* target, const T* operand, int n) noexcept {
     int i = 0;
-    if (operand == target) {
+    if (n >= block_size<T> && operand == target) {
         for (; n - i >= block_size<T>; i += block_size<T>)
             baseline_kernels::self_add_block(target + i, Block<T>());
     } else {
