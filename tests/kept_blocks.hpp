@@ -12,7 +12,8 @@ namespace kept_blocks {
 
 inline std::ptrdiff_t on_this_thread() {
     std::ptrdiff_t kept = 0;
-    for (const auto& bin : numeric_vector::detail::blocks::thread_cache.bins) kept += bin.blocks;
+    if (const auto* cache = numeric_vector::detail::blocks::this_threads_cache())
+        for (const auto& bin : cache->bins) kept += bin.blocks;
     return kept;
 }
 

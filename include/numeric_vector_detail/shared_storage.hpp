@@ -23,6 +23,11 @@
 #if NUMERIC_VECTOR_DETAIL_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
+#if NUMERIC_VECTOR_DETAIL_THREAD_KEYS
+#include <pthread.h>
+
+#include <cstdlib>
+#endif
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail {
@@ -98,8 +103,7 @@ struct Bin {
     unsigned char blocks;
 };
 
-// Plain data, zero before its thread first uses it, so that reaching it takes
-// no test of whether it was constructed.
+// A thread's blocks. Zero is its state before the thread first uses it.
 struct ThreadCache {
     enum Phase : unsigned char { unused, open, closed };
     std::array<Bin, class_count> bins;
@@ -107,55 +111,132 @@ struct ThreadCache {
     Phase phase;
 
     Bin& bin(int index) noexcept { return *(bins.data() + index); }
+
+    // At the thread's end: frees every block, and keeps none from then on.
+    void close() noexcept {
+        phase = closed;
+        for (int index = 0; index < class_count; ++index) {
+            Bin& kept = bin(index);
+            while (FreeBlock* block = kept.head) {
+#if NUMERIC_VECTOR_DETAIL_ASAN
+                ASAN_UNPOISON_MEMORY_REGION(block, class_bytes(index));
+#endif
+                kept.head = block->next;
+                --kept.blocks;
+                block->~FreeBlock();
+                deallocate(block);
+            }
+        }
+        held = 0;
+    }
 };
 
-// The calling thread's own, changed by every vector it releases.
+#if NUMERIC_VECTOR_DETAIL_THREAD_KEYS
+// Each thread's cache on the heap, found by a key of the threads library,
+// whose destructor closes and frees it at the thread's end. A thread whose
+// cache was freed finds the shared closed one, which keeps nothing.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+inline ThreadCache ended_thread_cache{{}, 0, ThreadCache::closed};
+
+struct ThreadCacheKey {
+    pthread_key_t key;
+    bool valid;
+};
+
+inline void end_thread_cache(void* cache) noexcept;
+
+inline const ThreadCacheKey& thread_cache_key() noexcept {
+    static const ThreadCacheKey key = [] {
+        ThreadCacheKey created{};
+        created.valid = pthread_key_create(&created.key, end_thread_cache) == 0;
+        return created;
+    }();
+    return key;
+}
+
+inline void end_thread_cache(void* cache) noexcept {
+    if (cache == &ended_thread_cache) return;
+    static_cast<ThreadCache*>(cache)->close();
+    std::free(cache);
+    (void)pthread_setspecific(thread_cache_key().key, &ended_thread_cache);
+}
+
+// The calling thread's cache; nullptr where none can be had.
+inline ThreadCache* this_threads_cache() noexcept {
+    const ThreadCacheKey& key = thread_cache_key();
+    if (!key.valid) return nullptr;
+    void* cache = pthread_getspecific(key.key);
+    if (cache == nullptr) {
+        cache = std::calloc(1, sizeof(ThreadCache));
+        if (cache == nullptr) return nullptr;
+        if (pthread_setspecific(key.key, cache) != 0) {
+            std::free(cache);
+            return nullptr;
+        }
+    }
+    return static_cast<ThreadCache*>(cache);
+}
+
+// Key destructors run for threads that end, not for the one that ends the
+// process: its cache is closed with the program's static objects.
+struct ExitingThreadCacheCloser {
+    ExitingThreadCacheCloser() = default;
+    ExitingThreadCacheCloser(const ExitingThreadCacheCloser&) = delete;
+    ExitingThreadCacheCloser(ExitingThreadCacheCloser&&) = delete;
+    ExitingThreadCacheCloser& operator=(const ExitingThreadCacheCloser&) = delete;
+    ExitingThreadCacheCloser& operator=(ExitingThreadCacheCloser&&) = delete;
+    ~ExitingThreadCacheCloser() {
+        if (void* cache = pthread_getspecific(thread_cache_key().key)) end_thread_cache(cache);
+    }
+};
+
+// Starts keeping blocks in `cache`; false once its thread is ending.
+NUMERIC_VECTOR_DETAIL_COLD inline bool open_thread_cache(ThreadCache& cache) noexcept {
+    if (cache.phase == ThreadCache::closed) return false;
+    static const ExitingThreadCacheCloser closer;
+    (void)closer;
+    cache.phase = ThreadCache::open;
+    return true;
+}
+#elif NUMERIC_VECTOR_DETAIL_NO_THREAD_CACHE
+inline ThreadCache* this_threads_cache() noexcept { return nullptr; }
+
+inline bool open_thread_cache(ThreadCache& /*cache*/) noexcept { return false; }
+#else
+// Plain data, so that reaching it takes no test of whether it was built.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 inline thread_local ThreadCache thread_cache{};
 
-// Frees the thread's blocks at its end; once closed, the cache keeps none.
+inline ThreadCache* this_threads_cache() noexcept { return &thread_cache; }
+
+// Closes the thread's cache at its end.
 struct ThreadCacheCloser {
     ThreadCacheCloser() = default;
     ThreadCacheCloser(const ThreadCacheCloser&) = delete;
     ThreadCacheCloser(ThreadCacheCloser&&) = delete;
     ThreadCacheCloser& operator=(const ThreadCacheCloser&) = delete;
     ThreadCacheCloser& operator=(ThreadCacheCloser&&) = delete;
-    ~ThreadCacheCloser() {
-        ThreadCache& cache = thread_cache;
-        cache.phase = ThreadCache::closed;
-        for (int index = 0; index < class_count; ++index) {
-            Bin& bin = cache.bin(index);
-            while (FreeBlock* block = bin.head) {
-#if NUMERIC_VECTOR_DETAIL_ASAN
-                ASAN_UNPOISON_MEMORY_REGION(block, class_bytes(index));
-#endif
-                bin.head = block->next;
-                --bin.blocks;
-                block->~FreeBlock();
-                deallocate(block);
-            }
-        }
-        cache.held = 0;
-    }
+    ~ThreadCacheCloser() { thread_cache.close(); }
 };
 
-// Starts keeping blocks on this thread, with the closer that frees them at
-// its end; false once the thread is ending.
-NUMERIC_VECTOR_DETAIL_COLD inline bool open_thread_cache() noexcept {
-    ThreadCache& cache = thread_cache;
+// Starts keeping blocks in `cache`, with the closer that frees them at the
+// thread's end; false once the thread is ending.
+NUMERIC_VECTOR_DETAIL_COLD inline bool open_thread_cache(ThreadCache& cache) noexcept {
     if (cache.phase == ThreadCache::closed) return false;
     static thread_local const ThreadCacheCloser closer;
     (void)closer;
     cache.phase = ThreadCache::open;
     return true;
 }
+#endif
 
 // A block of at least `bytes`, uninitialised.
 inline void* obtain(std::size_t bytes) {
     if (bytes > cached_bytes_limit) return allocate(bytes);
     const int index = class_of(bytes);
-    ThreadCache& cache = thread_cache;
-    Bin& bin = cache.bin(index);
+    ThreadCache* const cache = this_threads_cache();
+    if (cache == nullptr) return allocate(class_bytes(index));
+    Bin& bin = cache->bin(index);
     FreeBlock* const block = bin.head;
     if (block == nullptr) return allocate(class_bytes(index));
 #if NUMERIC_VECTOR_DETAIL_ASAN
@@ -163,7 +244,7 @@ inline void* obtain(std::size_t bytes) {
 #endif
     bin.head = block->next;
     --bin.blocks;
-    cache.held -= class_bytes(index);
+    cache->held -= class_bytes(index);
     block->~FreeBlock();
     return block;
 }
@@ -173,14 +254,15 @@ inline void give_back(void* block, std::size_t bytes) noexcept {
     if (bytes > cached_bytes_limit) return deallocate(block);
     const int index = class_of(bytes);
     const std::size_t blockBytes = class_bytes(index);
-    ThreadCache& cache = thread_cache;
-    Bin& bin = cache.bin(index);
-    if ((cache.phase != ThreadCache::open && !open_thread_cache()) ||
-        bin.blocks == blocks_per_class || cache.held + blockBytes > held_bytes_limit)
+    ThreadCache* const cache = this_threads_cache();
+    if (cache == nullptr) return deallocate(block);
+    Bin& bin = cache->bin(index);
+    if ((cache->phase != ThreadCache::open && !open_thread_cache(*cache)) ||
+        bin.blocks == blocks_per_class || cache->held + blockBytes > held_bytes_limit)
         return deallocate(block);
     bin.head = ::new (block) FreeBlock{bin.head};
     ++bin.blocks;
-    cache.held += blockBytes;
+    cache->held += blockBytes;
 #if NUMERIC_VECTOR_DETAIL_ASAN
     // A kept block is out of bounds to the program, as a freed one is.
     ASAN_POISON_MEMORY_REGION(block, blockBytes);
