@@ -128,22 +128,12 @@
 
 // MinGW-w64's GCC emulates thread_local, and frees a thread's emulated
 // variables before its thread_local destructors run, which then reach freed
-// memory: what a thread's end must free is found through a key of the POSIX
-// threads that its C++ library runs on instead. With Windows threads alone
-// there is no such key, and vectors allocate without keeping blocks.
+// memory; each access also takes a call into the threads library. What a
+// thread's end must free is found through Windows' own thread slots there.
 #if defined(__MINGW32__) && defined(__GNUC__) && !defined(__clang__)
-#include <bits/gthr.h>  // which threads the library runs on
-#ifdef _GLIBCXX_GCC_GTHR_POSIX_H
-#define NUMERIC_VECTOR_DETAIL_THREAD_KEYS 1
+#define NUMERIC_VECTOR_DETAIL_WINDOWS_THREAD_SLOTS 1
 #else
-#define NUMERIC_VECTOR_DETAIL_NO_THREAD_CACHE 1
-#endif
-#endif
-#ifndef NUMERIC_VECTOR_DETAIL_THREAD_KEYS
-#define NUMERIC_VECTOR_DETAIL_THREAD_KEYS 0
-#endif
-#ifndef NUMERIC_VECTOR_DETAIL_NO_THREAD_CACHE
-#define NUMERIC_VECTOR_DETAIL_NO_THREAD_CACHE 0
+#define NUMERIC_VECTOR_DETAIL_WINDOWS_THREAD_SLOTS 0
 #endif
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE

@@ -23,10 +23,17 @@
 #if NUMERIC_VECTOR_DETAIL_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
-#if NUMERIC_VECTOR_DETAIL_THREAD_KEYS
-#include <pthread.h>
-
+#if NUMERIC_VECTOR_DETAIL_WINDOWS_THREAD_SLOTS
 #include <cstdlib>
+
+// As <windows.h> declares them, which is left out for the macros it defines.
+extern "C" {
+__declspec(dllimport) unsigned long __stdcall TlsAlloc(void);
+__declspec(dllimport) void* __stdcall TlsGetValue(unsigned long index);
+__declspec(dllimport) int __stdcall TlsSetValue(unsigned long index, void* value);
+__declspec(dllimport) unsigned long __stdcall FlsAlloc(void(__stdcall* callback)(void* value));
+__declspec(dllimport) int __stdcall FlsSetValue(unsigned long index, void* value);
+}
 #endif
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
@@ -131,54 +138,53 @@ struct ThreadCache {
     }
 };
 
-#if NUMERIC_VECTOR_DETAIL_THREAD_KEYS
-// Each thread's cache on the heap, found by a key of the threads library,
-// whose destructor closes and frees it at the thread's end. A thread whose
-// cache was freed finds the shared closed one, which keeps nothing.
+#if NUMERIC_VECTOR_DETAIL_WINDOWS_THREAD_SLOTS
+// Each thread's cache on the heap, in a thread slot for reaching it and in a
+// fiber slot, whose callback closes and frees it at the thread's end. A
+// thread whose cache was freed finds the shared closed one, which keeps
+// nothing.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 inline ThreadCache ended_thread_cache{{}, 0, ThreadCache::closed};
 
-struct ThreadCacheKey {
-    pthread_key_t key;
-    bool valid;
+struct ThreadCacheSlots {
+    static constexpr unsigned long none = 0xFFFFFFFF;
+    unsigned long thread;
+    unsigned long fiber;
 };
 
-inline void end_thread_cache(void* cache) noexcept;
+inline void __stdcall end_thread_cache(void* cache) noexcept;
 
-inline const ThreadCacheKey& thread_cache_key() noexcept {
-    static const ThreadCacheKey key = [] {
-        ThreadCacheKey created{};
-        created.valid = pthread_key_create(&created.key, end_thread_cache) == 0;
-        return created;
-    }();
-    return key;
+inline const ThreadCacheSlots& thread_cache_slots() noexcept {
+    static const ThreadCacheSlots slots{TlsAlloc(), FlsAlloc(end_thread_cache)};
+    return slots;
 }
 
-inline void end_thread_cache(void* cache) noexcept {
-    if (cache == &ended_thread_cache) return;
+inline void __stdcall end_thread_cache(void* cache) noexcept {
+    if (cache == nullptr || cache == &ended_thread_cache) return;
     static_cast<ThreadCache*>(cache)->close();
     std::free(cache);
-    (void)pthread_setspecific(thread_cache_key().key, &ended_thread_cache);
+    (void)TlsSetValue(thread_cache_slots().thread, &ended_thread_cache);
 }
 
 // The calling thread's cache; nullptr where none can be had.
 inline ThreadCache* this_threads_cache() noexcept {
-    const ThreadCacheKey& key = thread_cache_key();
-    if (!key.valid) return nullptr;
-    void* cache = pthread_getspecific(key.key);
-    if (cache == nullptr) {
-        cache = std::calloc(1, sizeof(ThreadCache));
-        if (cache == nullptr) return nullptr;
-        if (pthread_setspecific(key.key, cache) != 0) {
-            std::free(cache);
-            return nullptr;
-        }
+    const ThreadCacheSlots& slots = thread_cache_slots();
+    if (slots.thread == ThreadCacheSlots::none || slots.fiber == ThreadCacheSlots::none)
+        return nullptr;
+    if (void* cache = TlsGetValue(slots.thread)) return static_cast<ThreadCache*>(cache);
+    void* cache = std::calloc(1, sizeof(ThreadCache));
+    if (cache == nullptr) return nullptr;
+    if (TlsSetValue(slots.thread, cache) == 0 || FlsSetValue(slots.fiber, cache) == 0) {
+        (void)TlsSetValue(slots.thread, nullptr);
+        std::free(cache);
+        return nullptr;
     }
     return static_cast<ThreadCache*>(cache);
 }
 
-// Key destructors run for threads that end, not for the one that ends the
-// process: its cache is closed with the program's static objects.
+// The thread that ends the process closes its cache with the program's
+// static objects, so that those destroyed after it free their storage at
+// once.
 struct ExitingThreadCacheCloser {
     ExitingThreadCacheCloser() = default;
     ExitingThreadCacheCloser(const ExitingThreadCacheCloser&) = delete;
@@ -186,7 +192,9 @@ struct ExitingThreadCacheCloser {
     ExitingThreadCacheCloser& operator=(const ExitingThreadCacheCloser&) = delete;
     ExitingThreadCacheCloser& operator=(ExitingThreadCacheCloser&&) = delete;
     ~ExitingThreadCacheCloser() {
-        if (void* cache = pthread_getspecific(thread_cache_key().key)) end_thread_cache(cache);
+        void* const cache = TlsGetValue(thread_cache_slots().thread);
+        (void)FlsSetValue(thread_cache_slots().fiber, nullptr);
+        end_thread_cache(cache);
     }
 };
 
@@ -198,10 +206,6 @@ NUMERIC_VECTOR_DETAIL_COLD inline bool open_thread_cache(ThreadCache& cache) noe
     cache.phase = ThreadCache::open;
     return true;
 }
-#elif NUMERIC_VECTOR_DETAIL_NO_THREAD_CACHE
-inline ThreadCache* this_threads_cache() noexcept { return nullptr; }
-
-inline bool open_thread_cache(ThreadCache& /*cache*/) noexcept { return false; }
 #else
 // Plain data, so that reaching it takes no test of whether it was built.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
