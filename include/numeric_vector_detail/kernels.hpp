@@ -4,6 +4,7 @@
 #ifndef NUMERIC_VECTOR_DETAIL_KERNELS_HPP
 #define NUMERIC_VECTOR_DETAIL_KERNELS_HPP
 
+#include <array>
 #include <utility>
 
 #include "avx2_kernels.hpp"
@@ -27,25 +28,32 @@ inline bool apply(int n) noexcept {
     return static_cast<unsigned>(n) * sizeof(T) < 128;
 }
 
+// Pointers that step, where indexes took a register more, which 32-bit x86
+// has none to spare of.
 template <typename T>
 inline void sum(T* result, const T* lhs, const T* rhs, int n) noexcept {
-    int i = 0;
-    for (; n - i >= block_size<T>; i += block_size<T>)
-        baseline_kernels::sum_block(result + i, lhs + i, rhs + i, Block<T>());
-    for (; i < n; ++i) result[i] = add_elements(lhs[i], rhs[i]);
+    T* const end = result + n;
+    for (; end - result >= block_size<T>;
+         result += block_size<T>, lhs += block_size<T>, rhs += block_size<T>)
+        baseline_kernels::sum_block(result, lhs, rhs, Block<T>());
+    for (; result != end; ++result, ++lhs, ++rhs) *result = add_elements(*lhs, *rhs);
+}
+
+// The operand's block is read whole before any element of the target's is
+// written, which keeps adding a vector to itself right without a test for it.
+template <typename T, int... K>
+inline void add_block(T* target, const T* operand,
+                      std::integer_sequence<int, K...> /*block*/) noexcept {
+    const std::array<T, sizeof...(K)> values = {operand[K]...};
+    ((target[K] = add_elements(target[K], std::get<K>(values))), ...);
 }
 
 template <typename T>
 inline void add_to(T* target, const T* operand, int n) noexcept {
-    int i = 0;
-    if (n >= block_size<T> && operand == target) {
-        for (; n - i >= block_size<T>; i += block_size<T>)
-            baseline_kernels::self_add_block(target + i, Block<T>());
-    } else {
-        for (; n - i >= block_size<T>; i += block_size<T>)
-            baseline_kernels::add_block(target + i, operand + i, Block<T>());
-    }
-    for (; i < n; ++i) target[i] = add_elements(target[i], operand[i]);
+    T* const end = target + n;
+    for (; end - target >= block_size<T>; target += block_size<T>, operand += block_size<T>)
+        add_block(target, operand, Block<T>());
+    for (; target != end; ++target, ++operand) *target = add_elements(*target, *operand);
 }
 
 }  // namespace short_sums
