@@ -28,15 +28,18 @@ inline bool apply(int n) noexcept {
     return static_cast<unsigned>(n) * sizeof(T) < 128;
 }
 
-// Pointers that step, where indexes took a register more, which 32-bit x86
-// has none to spare of.
+// Pointers that step, counted down from counts found once: indexes took a
+// register more, which 32-bit x86 has none to spare of, and a test of the
+// length left each block took a tenth of a short sum's time.
 template <typename T>
 inline void sum(T* result, const T* lhs, const T* rhs, int n) noexcept {
-    T* const end = result + n;
-    for (; end - result >= block_size<T>;
-         result += block_size<T>, lhs += block_size<T>, rhs += block_size<T>)
+    constexpr auto block = static_cast<unsigned>(block_size<T>);
+    for (unsigned blocks = static_cast<unsigned>(n) / block; blocks != 0;
+         --blocks, result += block, lhs += block, rhs += block)
         baseline_kernels::sum_block(result, lhs, rhs, Block<T>());
-    for (; result != end; ++result, ++lhs, ++rhs) *result = add_elements(*lhs, *rhs);
+    for (unsigned rest = static_cast<unsigned>(n) % block; rest != 0;
+         --rest, ++result, ++lhs, ++rhs)
+        *result = add_elements(*lhs, *rhs);
 }
 
 // The operand's block is read whole before any element of the target's is
@@ -50,10 +53,12 @@ inline void add_block(T* target, const T* operand,
 
 template <typename T>
 inline void add_to(T* target, const T* operand, int n) noexcept {
-    T* const end = target + n;
-    for (; end - target >= block_size<T>; target += block_size<T>, operand += block_size<T>)
+    constexpr auto block = static_cast<unsigned>(block_size<T>);
+    for (unsigned blocks = static_cast<unsigned>(n) / block; blocks != 0;
+         --blocks, target += block, operand += block)
         add_block(target, operand, Block<T>());
-    for (; target != end; ++target, ++operand) *target = add_elements(*target, *operand);
+    for (unsigned rest = static_cast<unsigned>(n) % block; rest != 0; --rest, ++target, ++operand)
+        *target = add_elements(*target, *operand);
 }
 
 }  // namespace short_sums
