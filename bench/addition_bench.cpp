@@ -1,5 +1,7 @@
 // s = a + b and a += b: numeric_vector::Vector against Eigen and the ceiling,
-// a plain loop on plain arrays that the compiler vectorises.
+// a plain loop on plain arrays that the compiler vectorises; and at the
+// sizes users have, sums and new vectors against Eigen, std::valarray and
+// std::vector.
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <valarray>
 #include <vector>
 
 #include <Eigen/Core>
@@ -24,8 +27,10 @@ namespace {
 const char* const usage =
     "Usage: numeric_vector_addition_bench [--rounds N] [--quick] [--seed N] [--sweep]\n"
     "s = a + b and a += b of numeric_vector::Vector against Eigen and a plain loop (the\n"
-    "ceiling): ratios of median times as a Markdown table, 201 rounds a case. With --sweep,\n"
-    "double from 10^2 to 10^7 elements in GB/s instead (51 rounds).\n";
+    "ceiling): ratios of median times as a Markdown table, 201 rounds a case; then at 3 to\n"
+    "300 elements against Eigen and std::valarray, and default construction against\n"
+    "std::vector, in nanoseconds. With --sweep, double from 1 to 10^7 elements in GB/s\n"
+    "instead (51 rounds).\n";
 
 // The ceiling's loops. Blocks of 16 elements have a known count, which GCC
 // vectorises even at -O2 (Clang vectorises any loop); `__restrict` tells both
@@ -99,6 +104,8 @@ V make(const std::vector<T>& values) {
         return vector;
     } else if constexpr (std::is_same_v<V, EigenVector<T>>) {
         return Eigen::Map<const V>(values.data(), static_cast<Eigen::Index>(values.size()));
+    } else if constexpr (std::is_same_v<V, std::valarray<T>>) {
+        return V(values.data(), values.size());
     } else {
         return V(values);
     }
@@ -212,6 +219,54 @@ void table_rows(std::vector<std::vector<std::string>>& rows, const char* type,
     }
 }
 
+// Vector's time, then each peer's time and Vector's time over it: one row a
+// peer, the case named on the first.
+void peer_rows(std::vector<std::vector<std::string>>& rows, const std::string& label,
+               const std::vector<bench::Contender>& all) {
+    const double vector = all[0].median();
+    for (std::size_t c = 1; c < all.size(); ++c) {
+        const double peer = all[c].median();
+        rows.push_back({c == 1 ? label : "", c == 1 ? bench::fixed(vector * 1e9, 1) : "",
+                        all[c].name, bench::fixed(peer * 1e9, 1), bench::fixed(vector / peer, 2)});
+    }
+}
+
+// At the sizes users have, where the fixed cost of a call outweighs the
+// elements: sums against Eigen and std::valarray, each allocating a fresh
+// result as Vector does, and a default vector against std::vector's 100 zeros.
+template <typename T>
+void small_rows(std::vector<std::vector<std::string>>& rows, const char* type,
+                const bench::Options& options, std::mt19937& random) {
+    const auto sums = [&](auto add) {
+        constexpr bool Add = decltype(add)::value;
+        for (const std::size_t n : {3, 10, 100, 300}) {
+            const Values<T> values(n);
+            std::vector<bench::Contender> all;
+            contend<Add, numeric_vector::Vector<T>>(all, "Vector", values, random);
+            contend<Add, EigenVector<T>>(all, "Eigen", values, random);
+            contend<Add, std::valarray<T>>(all, "`std::valarray`", values, random);
+            bench::measure(all, options, random);
+            peer_rows(rows,
+                      std::string(Add ? "`a += b`, `" : "`s = a + b`, `") + type + "`, " +
+                          std::to_string(n) + " elements",
+                      all);
+        }
+    };
+    sums(std::false_type());
+    sums(std::true_type());
+    std::vector<bench::Contender> all;
+    all.emplace_back("Vector", [] {
+        const numeric_vector::Vector<T> vector;
+        bench::escape(&vector);
+    });
+    all.emplace_back(std::string("`std::vector<") + type + ">(100)`", [] {
+        const std::vector<T> vector(100);
+        bench::escape(vector.data());
+    });
+    bench::measure(all, options, random);
+    peer_rows(rows, std::string("default `Vector<") + type + ">`", all);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,8 +285,8 @@ int main(int argc, char** argv) {
     if (options.flag) {
         rows = {{"elements", "`Vector` `s = a + b`", "Eigen `s = a + b`", "ceiling `s = a + b`",
                  "`Vector` `a += b`", "Eigen `a += b`", "ceiling `a += b`"}};
-        for (int step = 0; step <= 25; ++step) {
-            const auto n = static_cast<std::size_t>(std::lround(std::pow(10.0, 2 + step / 5.0)));
+        for (int step = 0; step <= 35; ++step) {
+            const auto n = static_cast<std::size_t>(std::lround(std::pow(10.0, step / 5.0)));
             rows.push_back({with_thousands(n)});
             const auto columns = [&](std::vector<bench::Contender> all) {
                 bench::measure(all, options, random);
@@ -251,5 +306,13 @@ int main(int argc, char** argv) {
     table_rows<true, double>(rows, "double", options, random);
     bench::print_table(options,
                        "Ratios of median times, below 1 where `Vector` is faster" + ceiling, rows);
+    rows = {{"case", "`Vector` ns", "peer", "peer ns", "`Vector` / peer"}};
+    small_rows<int>(rows, "int", options, random);
+    small_rows<double>(rows, "double", options, random);
+    std::puts("");
+    bench::print_table(
+        options,
+        "Nanoseconds per call (medians) at small sizes, and `Vector`'s time over each peer's",
+        rows);
     return 0;
 }

@@ -1,7 +1,7 @@
-// Reading one line of 200,000 tokens: `Vector >>` from a std::istringstream
-// against the least that reading a line must do, on the same stream: the line
-// into a string (std::getline), storage for its elements, std::from_chars on
-// each token.
+// Reading one line of 200,000 tokens, and one short line: `Vector >>` from a
+// std::istringstream against the least that reading a line must do, on the
+// same stream: the line into a string (std::getline), storage for its
+// elements, std::from_chars on each token.
 
 #include <algorithm>
 #include <charconv>
@@ -25,7 +25,8 @@ namespace {
 const char* const usage =
     "Usage: numeric_vector_reader_bench [--rounds N] [--quick] [--seed N]\n"
     "Reading one line of 200,000 int or double tokens with numeric_vector's >> against\n"
-    "std::getline, new[] and std::from_chars: ratios of median times, 201 rounds a type.\n";
+    "std::getline, new[] and std::from_chars: ratios of median times, 201 rounds a type;\n"
+    "then one short line of each type, in nanoseconds.\n";
 
 constexpr std::size_t token_count = 200000;
 
@@ -70,18 +71,19 @@ Elements<T> read_reference(std::istream& input) {
     return elements;
 }
 
+// `Vector >>` and the reference on one line, checked to agree, then timed.
 template <typename T>
-std::vector<std::string> row(const char* type, const bench::Options& options,
-                             std::mt19937& random) {
-    const std::string line = make_line<T>();
+std::vector<bench::Contender> measured(const std::string& line, std::size_t tokens,
+                                       const bench::Options& options, std::mt19937& random) {
     {
         std::istringstream reference(line), vector(line);
         const Elements<T> expected = read_reference<T>(reference);
         numeric_vector::Vector<T> read;
         vector >> read;
-        if (expected.count != token_count || read.length() != static_cast<int>(token_count) ||
+        if (expected.count != tokens || read.length() != static_cast<int>(tokens) ||
             !std::equal(read.begin(), read.end(), expected.values.get())) {
-            std::fprintf(stderr, "%s: Vector >> and from_chars disagree\n", type);
+            std::fprintf(stderr, "%s: Vector >> and from_chars disagree\n",
+                         line.substr(0, 20).c_str());
             std::exit(1);
         }
     }
@@ -98,11 +100,29 @@ std::vector<std::string> row(const char* type, const bench::Options& options,
         bench::escape(elements.values.get());
     });
     bench::measure(all, options, random);
+    return all;
+}
+
+template <typename T>
+std::vector<std::string> long_row(const char* type, const bench::Options& options,
+                                  std::mt19937& random) {
+    const std::string line = make_line<T>();
+    const std::vector<bench::Contender> all = measured<T>(line, token_count, options, random);
     const auto rate = [&](const bench::Contender& c) {
         return bench::fixed(static_cast<double>(line.size()) / c.median() / 1e6, 0) + " MB/s";
     };
     return {std::string("`") + type + "`", bench::fixed(all[0].median() / all[1].median(), 2),
             rate(all[0]), rate(all[1])};
+}
+
+// A line as the demonstration's user types one: a few tokens, where what
+// reading a line costs whatever its length counts most.
+template <typename T>
+std::vector<std::string> short_row(const char* type, const std::string& line, std::size_t tokens,
+                                   const bench::Options& options, std::mt19937& random) {
+    const std::vector<bench::Contender> all = measured<T>(line + "\n", tokens, options, random);
+    return {"`" + line + "`, `" + type + "`", bench::fixed(all[0].median() / all[1].median(), 2),
+            bench::fixed(all[0].median() * 1e9, 1), bench::fixed(all[1].median() * 1e9, 1)};
 }
 
 }  // namespace
@@ -113,8 +133,15 @@ int main(int argc, char** argv) {
     std::mt19937 random(static_cast<unsigned>(options.seed));
     const std::vector<std::vector<std::string>> rows = {
         {"tokens", "`Vector >>` / reference", "`Vector >>`", "reference"},
-        row<int>("int", options, random),
-        row<double>("double", options, random)};
+        long_row<int>("int", options, random),
+        long_row<double>("double", options, random)};
     bench::print_table(options, "One line of 200,000 tokens from a `std::istringstream`", rows);
+    const std::vector<std::vector<std::string>> shortRows = {
+        {"line", "`Vector >>` / reference", "`Vector >>` ns", "reference ns"},
+        short_row<int>("int", "3 1 2 3", 3, options, random),
+        short_row<double>("double", "2 1.5 2.25", 2, options, random)};
+    std::puts("");
+    bench::print_table(options, "One short line from a `std::istringstream`, nanoseconds per call",
+                       shortRows);
     return 0;
 }

@@ -2,9 +2,11 @@
 // lets the tests look at what a failed check leaves behind.
 
 #include <cstddef>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 struct FailedCheck : std::runtime_error {
     FailedCheck(const char* condition, const char* file, int line)
@@ -21,6 +23,7 @@ struct FailedCheck : std::runtime_error {
 #include "test_support.hpp"
 
 #include "counting_allocator.hpp"
+#include "kept_blocks.hpp"
 
 using counting_allocator::largest_request;
 using counting_allocator::live_blocks;
@@ -71,8 +74,12 @@ TEST(CheckHandler, HugeDeclaredSizeReservesNothingLarge) {
     EXPECT_LT(largest_request, std::size_t{4096});
 }
 
+// The blocks that vectors own: those the thread keeps for reuse are live to
+// the allocator, but no vector's.
+std::ptrdiff_t owned_blocks() { return live_blocks - kept_blocks::on_this_thread(); }
+
 TEST(Storage, LastOwnerReleasesIt) {
-    const std::ptrdiff_t before = live_blocks;
+    const std::ptrdiff_t before = owned_blocks();
     {
         Vector<int> a = Vector<int>{1, 2};
         Vector<int> b = a;
@@ -83,16 +90,45 @@ TEST(Storage, LastOwnerReleasesIt) {
             b = c;
             a.allocate(2);
         }
-        EXPECT_LE(live_blocks, before + 4) << "storage grows with the rounds";
+        EXPECT_LE(owned_blocks(), before + 4) << "storage grows with the rounds";
     }
-    EXPECT_EQ(live_blocks, before);
+    EXPECT_EQ(owned_blocks(), before);
 }
 
 TEST(Storage, FailedCheckLeaksNothing) {
-    const std::ptrdiff_t before = live_blocks;
+    const std::ptrdiff_t before = owned_blocks();
     EXPECT_THROW((void)read_line<double>("3 1 2"), FailedCheck);
     EXPECT_THROW((void)(Vector<int>{1} + Vector<int>{1, 2}), FailedCheck);
-    EXPECT_EQ(live_blocks, before);
+    EXPECT_EQ(owned_blocks(), before);
+}
+
+// A burst of freed storage of one size is not all kept: the thread holds a
+// few blocks of a size, the rest go back to the allocator.
+TEST(Storage, ThreadKeepsFewBlocksOfASize) {
+    const std::ptrdiff_t keptBefore = kept_blocks::on_this_thread();
+    const std::ptrdiff_t liveBefore = live_blocks;
+    { std::vector<Vector<int>> burst(1000); }
+    EXPECT_LE(kept_blocks::on_this_thread() - keptBefore, 8);
+    EXPECT_LE(live_blocks - liveBefore, 8);
+}
+
+// A vector that outlives the thread's cache, one of static storage, say,
+// which the process's end destroys after the thread's own objects, frees its
+// storage all the same. A handler registered before it runs after its
+// destructor and tells whether every block but those of before went back.
+std::ptrdiff_t blocks_before_exit = 0;
+
+TEST(StorageDeathTest, StaticVectorsAreFreedAfterTheThreadsCacheCloses) {
+    EXPECT_EXIT(
+        {
+            blocks_before_exit = owned_blocks();
+            (void)std::atexit([] { std::_Exit(live_blocks == blocks_before_exit ? 0 : 1); });
+            static Vector<double> outliving;
+            outliving.append(1.5);
+            { const Vector<double> kept; }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Two vectors sharing one storage, released at the same moment by two
-// threads: the storage must be freed exactly once. The program counts every
-// block it allocates and frees.
+// threads: the storage must be freed exactly once, or kept once for the
+// releasing thread's next vectors; and what a thread keeps is freed when it
+// ends. The program counts every block it allocates and frees.
 
 #include <array>
 #include <atomic>
@@ -47,6 +48,8 @@ namespace {
 #include "counting_allocator.hpp"
 #endif
 
+#include "kept_blocks.hpp"
+
 using counting_allocator::allocations;
 using counting_allocator::frees;
 using counting_allocator::live_blocks;
@@ -68,7 +71,8 @@ void spin_until(Condition condition) {
 
 // Two workers that run from before the first round until this object ends, so
 // that the blocks the threads need as they start and end stay out of the
-// counts. Each round the main thread puts a vector's only two owners into the
+// counts; each has kept a block before, so that setting up its cache does
+// too. Each round the main thread puts a vector's only two owners into the
 // slots; the workers, released together by the round's number, each write an
 // element of their own through their copy and then destroy it.
 class SimultaneousRelease {
@@ -100,20 +104,27 @@ public:
         }
     }
 
+    // The blocks the two workers keep, as of the last round finished.
+    std::ptrdiff_t kept_by_workers() const { return kept[0].load() + kept[1].load(); }
+
 private:
     void work(int worker) {
+        { const Vector<int> opening; }
+        kept[worker].store(kept_blocks::on_this_thread());
         ready.fetch_add(1, std::memory_order_release);
         for (int round = 1; round <= rounds; ++round) {
             spin_until([&] { return started.load(std::memory_order_acquire) == round; });
             Vector<int>& copy = *slots[worker];
             copy[worker] = round;
             slots[worker].reset();
+            kept[worker].store(kept_blocks::on_this_thread(), std::memory_order_relaxed);
             finished.fetch_add(1, std::memory_order_release);
         }
         spin_until([this] { return stopped.load(std::memory_order_acquire); });
     }
 
     std::array<std::optional<Vector<int>>, 2> slots;
+    std::array<std::atomic<std::ptrdiff_t>, 2> kept{};
     std::atomic<int> ready{0};
     std::atomic<int> started{0};
     std::atomic<int> finished{0};
@@ -127,11 +138,39 @@ TEST(SharedRelease, TwoThreadsReleasingCopiesFreeTheStorageOnce) {
     const std::size_t allocationsBefore = allocations.load();
     const std::size_t freesBefore = frees.load();
     const std::ptrdiff_t liveBefore = live_blocks.load();
+    const std::ptrdiff_t mainKeptBefore = kept_blocks::on_this_thread();
+    const std::ptrdiff_t workersKeptBefore = release.kept_by_workers();
 
     release.run_rounds();
 
-    EXPECT_EQ(allocations.load() - allocationsBefore, std::size_t{rounds}) << "one storage a round";
-    EXPECT_EQ(frees.load() - freesBefore, std::size_t{rounds}) << "each freed once";
+    // Each round's storage is the main thread's, new or kept from before, and
+    // ends freed or kept by the worker that released it last.
+    const std::ptrdiff_t takenFromMain = mainKeptBefore - kept_blocks::on_this_thread();
+    const std::ptrdiff_t keptByWorkers = release.kept_by_workers() - workersKeptBefore;
+    EXPECT_EQ(static_cast<std::ptrdiff_t>(allocations.load() - allocationsBefore) + takenFromMain,
+              rounds)
+        << "one storage a round";
+    EXPECT_EQ(static_cast<std::ptrdiff_t>(frees.load() - freesBefore) + keptByWorkers, rounds)
+        << "each freed or kept once";
+    EXPECT_EQ(live_blocks.load() - liveBefore, keptByWorkers - takenFromMain);
+}
+
+// Storage that a thread keeps for reuse goes back to the allocator when the
+// thread ends.
+TEST(SharedRelease, ThreadsEndFreesWhatTheyKept) {
+    // The C library keeps what a first thread needed, for the next.
+    std::thread([] {}).join();
+    const std::ptrdiff_t liveBefore = live_blocks.load();
+    std::ptrdiff_t kept = 0;
+    std::thread([&kept] {
+        for (const int n : {3, 100, 1000, 3000}) {
+            Vector<double> vector;
+            vector.allocate(n);
+            const Vector<double> sum = vector + vector;
+        }
+        kept = kept_blocks::on_this_thread();
+    }).join();
+    EXPECT_GT(kept, 3) << "the thread kept storage of several sizes";
     EXPECT_EQ(live_blocks.load(), liveBefore);
 }
 

@@ -174,6 +174,81 @@ TEST(VectorTest, AssigningASumLeavesTheOldStorageToItsOtherOwners) {
     EXPECT_EQ(elements_of(keeper), (std::vector<int>{1, 1}));
 }
 
+// A thread's next vector of a size takes the storage that its last one of
+// that size left, with whatever that one wrote in it: each way of getting
+// zeroed storage must write its zeros anew.
+TEST(StorageReuse, ReusedStorageIsZeroedAgain) {
+    struct Case {
+        const char* how;
+        int n;  // elements of the storage
+        Vector<int> (*make)();
+    };
+    const Case cases[] = {
+        {"default construction", 100, [] { return Vector<int>(); }},
+        {"allocate", 150,
+         [] {
+             Vector<int> vector;
+             vector.allocate(150);
+             return vector;
+         }},
+        {"allocate below the count", 3,
+         [] {
+             Vector<int> vector{1, 2, 3};
+             vector.allocate(0);
+             return vector;
+         }},
+    };
+    for (const Case& row : cases) {
+        const int* left = nullptr;
+        {
+            Vector<int> used;
+            if (row.n != 100) used.allocate(row.n);
+            for (int i = 0; i < row.n; ++i) used.append(-1);
+            left = used.data();
+        }
+        const Vector<int> made = row.make();
+        EXPECT_EQ(made.data(), left) << row.how << ": the storage is reused";
+        EXPECT_TRUE(std::all_of(made.data(), made.data() + row.n, [](int e) { return e == 0; }))
+            << row.how;
+    }
+}
+
+TEST(StorageReuse, SharedStorageIsNotReusedWhileAVectorHoldsIt) {
+    Vector<int> holder;
+    const int* shared = nullptr;
+    {
+        const Vector<int> original{1, 2, 3};
+        holder = original;
+        shared = original.data();
+    }
+    const Vector<int> next{7, 8, 9};
+    EXPECT_NE(next.data(), shared);
+    EXPECT_EQ(elements_of(holder), (std::vector<int>{1, 2, 3}));
+
+    holder = Vector<int>();
+    const Vector<int> after{4};
+    EXPECT_EQ(after.data(), shared) << "reused once its last holder let it go";
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NUMERIC_VECTOR_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NUMERIC_VECTOR_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+// Kept storage is out of bounds to AddressSanitizer, as freed storage is.
+TEST(StorageReuseDeathTest, AddressSanitizerSeesUseOfReleasedStorage) {
+#ifdef NUMERIC_VECTOR_TEST_UNDER_ASAN
+    const volatile int* released = nullptr;
+    { released = Vector<int>{1, 2}.data(); }
+    EXPECT_DEATH((void)*released, "AddressSanitizer");
+#else
+    GTEST_SKIP() << "needs AddressSanitizer (preset sanitize)";
+#endif
+}
+
 // The vector with the standard library: braced lists, iteration, algorithms
 // and equality.
 template <int... K>

@@ -36,25 +36,29 @@ inline bool addressable(std::uint64_t bytes) noexcept {
     return bytes <= static_cast<std::uint64_t>((std::numeric_limits<std::ptrdiff_t>::max)());
 }
 
-// `bytes` aligned to `alignment`, the storage of `elements` elements of
-// `elementSize` bytes. Sizes past the address space fail as a new-expression
-// for them does.
+// A request that cannot be met, of `bytes` in all for `elements` elements of
+// `elementSize` bytes: it fails as a new-expression for them does.
+// obtain_bytes gives `bytes` aligned to `alignment`; without exceptions it
+// gives null where the plain form would throw std::bad_alloc, as it does from
+// a library built with exceptions whatever this build's flags.
 #if NUMERIC_VECTOR_DETAIL_EXCEPTIONS
-inline void* obtain_bytes(std::uint64_t bytes, std::align_val_t alignment,
-                          std::uint64_t /*elements*/, std::size_t /*elementSize*/) {
-    if (!addressable(bytes)) throw std::bad_array_new_length();
-    return ::operator new(static_cast<std::size_t>(bytes), alignment);
+[[noreturn]] NUMERIC_VECTOR_DETAIL_COLD inline void fail_unmet_request(std::uint64_t /*elements*/,
+                                                                       std::size_t /*elementSize*/,
+                                                                       std::uint64_t /*bytes*/) {
+    throw std::bad_array_new_length();
+}
+
+inline void* obtain_bytes(std::size_t bytes, std::align_val_t alignment) {
+    return ::operator new(bytes, alignment);
 }
 #else
-// The plain form throws std::bad_alloc from a library built with exceptions,
-// whatever this build's flags.
-inline void* obtain_bytes(std::uint64_t bytes, std::align_val_t alignment, std::uint64_t elements,
-                          std::size_t elementSize) {
-    void* block = addressable(bytes)
-                      ? ::operator new(static_cast<std::size_t>(bytes), alignment, std::nothrow)
-                      : nullptr;
-    if (block == nullptr) report_unmet_request(elements, elementSize, bytes);
-    return block;
+[[noreturn]] inline void fail_unmet_request(std::uint64_t elements, std::size_t elementSize,
+                                            std::uint64_t bytes) {
+    report_unmet_request(elements, elementSize, bytes);
+}
+
+inline void* obtain_bytes(std::size_t bytes, std::align_val_t alignment) noexcept {
+    return ::operator new(bytes, alignment, std::nothrow);
 }
 #endif
 

@@ -61,9 +61,11 @@
 #if defined(__GNUC__) || defined(__clang__)
 #define NUMERIC_VECTOR_DETAIL_LIKELY(x) __builtin_expect(!!(x), 1)
 #define NUMERIC_VECTOR_DETAIL_COLD __attribute__((noinline, cold))
+#define NUMERIC_VECTOR_DETAIL_NOINLINE __attribute__((noinline))
 #else
 #define NUMERIC_VECTOR_DETAIL_LIKELY(x) (x)
 #define NUMERIC_VECTOR_DETAIL_COLD
+#define NUMERIC_VECTOR_DETAIL_NOINLINE
 #endif
 
 #if defined(__GNUC__) || defined(__clang__) || defined(_MSC_VER)
@@ -124,6 +126,29 @@
 #define NUMERIC_VECTOR_DETAIL_X87 1
 #else
 #define NUMERIC_VECTOR_DETAIL_X87 0
+#endif
+
+// AddressSanitizer, told of the blocks that the library keeps for reuse so
+// that it reports their use as it reports that of freed ones.
+#if defined(__SANITIZE_ADDRESS__)
+#define NUMERIC_VECTOR_DETAIL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NUMERIC_VECTOR_DETAIL_ASAN 1
+#endif
+#endif
+#ifndef NUMERIC_VECTOR_DETAIL_ASAN
+#define NUMERIC_VECTOR_DETAIL_ASAN 0
+#endif
+
+// MinGW-w64's GCC emulates thread_local, and frees a thread's emulated
+// variables before its thread_local destructors run, which then reach freed
+// memory; each access also takes a call into the threads library. What a
+// thread's end must free is found through Windows' own thread slots there.
+#if defined(__MINGW32__) && defined(__GNUC__) && !defined(__clang__)
+#define NUMERIC_VECTOR_DETAIL_WINDOWS_THREAD_SLOTS 1
+#else
+#define NUMERIC_VECTOR_DETAIL_WINDOWS_THREAD_SLOTS 0
 #endif
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE

@@ -15,6 +15,7 @@
 #include <istream>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <streambuf>
 #include <type_traits>
 
@@ -183,16 +184,44 @@ private:
     }
 };
 
+// A stream over one token at a time, for the tokens that the direct
+// conversions leave.
+class TokenStream {
+public:
+    TokenStream() : stream(&buffer) {}
+
+    template <typename T>
+    void extract(const char* begin, const char* end, T& value) {
+        buffer.reset(begin, end);
+        stream.clear();
+        stream >> value;
+    }
+
+private:
+    CharRangeBuffer buffer;
+    std::istream stream;
+};
+
+// Whether the streams that extraction builds take the classic locale, whose
+// forms the direct conversions read: a new stream takes the global locale.
+// Comparing costs a few library calls a line, where building the stream cost
+// more than reading a short line.
+inline bool streams_take_classic_locale() {
+    static const std::locale& classic = std::locale::classic();
+    return std::locale() == classic;
+}
+
 // Converts the token at the start of a line's rest, ending at the next space
 // or the line's end, into `value` the way formatted extraction from a stream
 // over that token alone does. Returns the token's end. Where that extraction
 // would write nothing (an empty token, or one of white space only) `value`
 // stays as it was. The rest is not empty, and ends where a std::string ends,
-// at a null character.
+// at a null character. `plain` is streams_take_classic_locale(), found once
+// per line: a program may change the global locale in between.
 template <typename T>
 class TokenConverter {
 public:
-    TokenConverter() : stream(&buffer), plain(stream.getloc() == std::locale::classic()) {}
+    explicit TokenConverter(bool classicLocale) : plain(classicLocale) {}
 
     const char* operator()(const char* begin, const char* end, T& value) {
         if constexpr (std::is_same_v<T, int> || std::is_same_v<T, double>) {
@@ -200,14 +229,21 @@ public:
                 if (const char* tokenEnd = parse_plain(begin, end, value)) return tokenEnd;
             }
         }
-        const char* const tokenEnd = find_space(begin, end);
-        buffer.reset(begin, tokenEnd);
-        stream.clear();
-        stream >> value;
-        return tokenEnd;
+        return extract_by_stream(begin, end, value);
     }
 
 private:
+    // Out of line, which leaves the plain path short enough to be inlined.
+    NUMERIC_VECTOR_DETAIL_NOINLINE const char* extract_by_stream(const char* begin, const char* end,
+                                                                 T& value) {
+        const char* const tokenEnd = find_space(begin, end);
+        // Building a stream costs more than reading a short line of plain
+        // numbers, so it is built for the first token that needs it.
+        if (!fallback) fallback.emplace();
+        fallback->extract(begin, tokenEnd, value);
+        return tokenEnd;
+    }
+
     // The plain forms below are read here, straight from the line; each
     // returns the token's end, or nullptr (with `value` untouched) for a token
     // that is not wholly of its form, or whose value it cannot give exactly as
@@ -267,17 +303,20 @@ private:
         return nullptr;
     }
 
-    CharRangeBuffer buffer;
-    std::istream stream;
+    std::optional<TokenStream> fallback;
     // Which direct conversions apply, found once per line: a program may
-    // change the locales or the x87 unit's mode in between.
-    bool plain;  // the stream's locale is the classic one, whose forms parse_plain reads
+    // change the locales or the x87 unit's mode in between. Only decimals
+    // need more than `plain`.
+    static constexpr bool reads_decimals = std::is_same_v<T, double>;
+    bool plain;
     // One exact operation follows the rounding direction, as the stream does
     // except where it rounds to nearest in every direction.
-    bool exact = !config::stream_ignores_rounding_direction || std::fegetround() == FE_TONEAREST;
-    bool x87 = !config::from_chars_rounds_correctly &&
+    bool exact = reads_decimals &&
+                 (!config::stream_ignores_rounding_direction || std::fegetround() == FE_TONEAREST);
+    bool x87 = reads_decimals && !config::from_chars_rounds_correctly &&
                decimal_fallbacks::x87_extended_and_nearest();
-    bool library = !config::from_chars_rounds_correctly && decimal_fallbacks::strtod_applies();
+    bool library = reads_decimals && !config::from_chars_rounds_correctly &&
+                   decimal_fallbacks::strtod_applies();
 };
 
 }  // namespace detail

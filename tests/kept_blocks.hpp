@@ -1,0 +1,22 @@
+#ifndef NUMERIC_VECTOR_KEPT_BLOCKS_HPP
+#define NUMERIC_VECTOR_KEPT_BLOCKS_HPP
+
+// Blocks that no vector owns but that the calling thread keeps for its next
+// vectors: the allocator counts them live until the thread ends.
+
+#include <cstddef>
+
+#include <numeric_vector>
+
+namespace kept_blocks {
+
+inline std::ptrdiff_t on_this_thread() {
+    std::ptrdiff_t kept = 0;
+    if (const auto* cache = numeric_vector::detail::blocks::this_threads_cache())
+        for (const auto& bin : cache->bins) kept += bin.blocks;
+    return kept;
+}
+
+}  // namespace kept_blocks
+
+#endif
