@@ -116,20 +116,20 @@ TYPED_TEST(Kernels, SumsMatchElementWiseAddition) {
 TEST(Kernels, RunOnTheExpectedKernel) {
     const char* const told = std::getenv("NUMERIC_VECTOR_EXPECTED_KERNEL");
     if (told != nullptr && *told != '\0') {
-        EXPECT_STREQ(numeric_vector::detail::kernels::active(), told)
+        EXPECT_STREQ(numeric_vector::detail::kernels::active<int>(), told)
             << "the kernel NUMERIC_VECTOR_EXPECTED_KERNEL names";
         return;
     }
 #ifdef NUMERIC_VECTOR_BASELINE_KERNELS
-    EXPECT_STREQ(numeric_vector::detail::kernels::active(), "baseline");
+    EXPECT_STREQ(numeric_vector::detail::kernels::active<int>(), "baseline");
 #elif (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
     __builtin_cpu_init();
-    EXPECT_STREQ(numeric_vector::detail::kernels::active(),
+    EXPECT_STREQ(numeric_vector::detail::kernels::active<int>(),
                  __builtin_cpu_supports("avx2") != 0 ? "avx2" : "baseline");
 #else
     // The header dispatches on x86 with GCC or clang only: elsewhere (ARM,
     // s390x, MSVC) sums have no kernel but the baseline.
-    EXPECT_STREQ(numeric_vector::detail::kernels::active(), "baseline")
+    EXPECT_STREQ(numeric_vector::detail::kernels::active<int>(), "baseline")
         << "no kernel but the baseline on this target";
 #endif
 }
