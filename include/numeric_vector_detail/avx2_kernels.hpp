@@ -283,11 +283,11 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET T reduce(const T* lhs, const T* rhs, int n) no
             i += width;
         } else if constexpr (masked_ends<T>) {
             if (i < n) {
-                // Padding: the identity as left operand, 1 as right, whose
-                // term is the identity itself (-0 * 1 is -0, 0 * 1 is 0).
-                __m256i term = Term::template lanes<T>(load_first(lhs + i, n - i, identity),
+                // The lanes past the end take the identity as their term.
+                __m256i term = Term::template lanes<T>(load_first(lhs + i, n - i, T(1)),
                                                        load_first(rhs + i, n - i, T(1)));
                 if constexpr (operations::fusable<Term, T>) __asm__("" : "+x"(term));
+                term = _mm256_blendv_epi8(broadcast(identity), term, first_lanes<T>(n - i));
                 partial = Combine::template lanes<T>(partial, term);
                 i = n;
             }
@@ -302,7 +302,9 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET T reduce(const T* lhs, const T* rhs, int n) no
                                    Combine::template lanes<T>(partial1, partial3));
     T result = first_element<T>(halve_lanes<Combine, T>(halves));
     // Integers of 1 and 2 bytes: their last elements, in any order.
-    for (; i < n; ++i) result = Combine::element(result, Term::element(lhs[i], rhs[i]));
+    if constexpr (!masked_ends<T>) {
+        for (; i < n; ++i) result = Combine::element(result, Term::element(lhs[i], rhs[i]));
+    }
     return result;
 }
 

@@ -10,6 +10,7 @@
 #define NUMERIC_VECTOR_DETAIL_BASELINE_KERNELS_HPP
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "config.hpp"
@@ -131,13 +132,15 @@ template <typename Combine, typename Term, typename T>
 T reduce(const T* lhs, const T* rhs, int n) noexcept {
     constexpr int count = operations::partial_results<T>;
     using Partials = std::make_integer_sequence<int, count>;
-    T partial[count];  // NOLINT(*-avoid-c-arrays)
+    std::array<T, count> storage{};
+    T* const partial = storage.data();
     std::fill_n(partial, count, Combine::template identity<T>());
     int i = 0;
     for (; n - i >= count; i += count)
         reduce_block<Combine, Term>(partial, lhs + i, rhs + i, Partials());
-    for (int j = 0; i < n; ++i, ++j) {
-        T term = Term::element(lhs[i], rhs[i]);
+    // Fewer than `count` are left, which the bound says to the compiler too.
+    for (int j = 0; j < n - i && j < count; ++j) {
+        T term = Term::element(lhs[i + j], rhs[i + j]);
         if constexpr (operations::fusable<Term, T>) keep_rounded(term);
         partial[j] = Combine::element(partial[j], term);
     }

@@ -79,6 +79,38 @@ T reduce(const T* lhs, const T* rhs, int n) noexcept {
     return result;
 }
 
+// The greatest of n values. Floating point takes it as -minimum(-x), the
+// same value and bits (IEEE 754's minimum and maximum mirror each other,
+// zeros and NaN included), which AVX2 reaches in fewer instructions: two
+// min_pd and an OR a register, where maximum needs a comparison more.
+template <typename T>
+T greatest(const T* values, int n) noexcept {
+    if constexpr (std::is_floating_point_v<T>) {
+        const T least = reduce<operations::Minimum, operations::Negate>(values, values, n);
+        return std::isnan(least) ? least : static_cast<T>(-least);
+    } else {
+        return reduce<operations::Maximum, operations::Left>(values, values, n);
+    }
+}
+
+template <typename T, bool = std::is_signed_v<T>>
+struct AsUnsigned {
+    using Type = T;
+};
+template <typename T>
+struct AsUnsigned<T, true> {
+    using Type = std::make_unsigned_t<T>;
+};
+
+// The least of n integers read as unsigned: zero exactly where one of them
+// is zero, found by one reduction.
+template <typename T>
+auto least_as_unsigned(const T* values, int n) noexcept {
+    using Unsigned = typename AsUnsigned<T>::Type;
+    const auto* view = reinterpret_cast<const Unsigned*>(values);
+    return reduce<operations::Minimum, operations::Left>(view, view, n);
+}
+
 // Which kernels an operation on T runs on, for tests and benchmarks; by
 // default addition's.
 template <typename T, typename Operation = operations::Add>
