@@ -33,6 +33,16 @@ numeric_vector::Vector<T> read_line(const std::string& text) {
     return vector;
 }
 
+// Typed tests' cases named by index, as GoogleTest's own; given, since
+// leaving the macro's last argument out is an extension that clang warns
+// about.
+struct ByIndex {
+    template <typename T>
+    static std::string GetName(int index) {
+        return std::to_string(index);
+    }
+};
+
 // What a failed check shows: its condition text and the header that holds it.
 inline testing::Matcher<const std::string&> names_check(const std::string& condition) {
     return testing::AllOf(testing::HasSubstr("check failed: " + condition),
