@@ -194,11 +194,12 @@ TEST(Scalars, ConvertToTheElementType) {
 // +=. A scalar taken from the target keeps the value it had.
 TEST(SharedOperands, ReadEachElementBeforeWritingIt) {
     Vector<int> self{2, -3, 4};
-    self *= self;
+    const Vector<int>& itself = self;  // as a caller passes it, unseen as self-assignment
+    self *= itself;
     EXPECT_EQ(elements_of(self), (std::vector<int>{4, 9, 16}));
-    self /= self;
+    self /= itself;
     EXPECT_EQ(elements_of(self), (std::vector<int>{1, 1, 1}));
-    self -= self;
+    self -= itself;
     EXPECT_EQ(elements_of(self), (std::vector<int>{0, 0, 0}));
 
     Vector<double> source{1.0, 2.0, 3.0};
@@ -322,7 +323,8 @@ TEST_F(ArithmeticDeathTest, IntegerDivisionByZeroFails) {
         {"a /= a",
          [] {
              Vector<int> a{0};
-             a /= a;
+             const Vector<int>& itself = a;
+             a /= itself;
          }},
     };
     for (const Case& row : cases)

@@ -190,7 +190,7 @@ TYPED_TEST(Kernels, EveryOperationMatchesItsReference) {
             EXPECT_TRUE(elements_of(rhs) == rhsValues) << context("operand kept by a op= b");
 
             Vector<T> self = make_vector(rhsValues);
-            operation.in_place(self, Vector<T>(self));
+            operation.in_place(self, self);
             EXPECT_TRUE(
                 reference::same(elements_of(self), each(rhsValues, rhsValues, operation.reference)))
                 << context("a op= a");

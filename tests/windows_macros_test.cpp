@@ -35,8 +35,12 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
+#endif
+// As the Windows SDK defines them; MinGW-w64 defines them for C only.
+#ifndef min
 #define min(a, b) (((a) < (b)) ? (a) : (b))
+#endif
+#ifndef max
 #define max(a, b) (((a) > (b)) ? (a) : (b))
 #endif
 
