@@ -12,8 +12,8 @@
 #ifndef NUMERIC_VECTOR_DETAIL_AVX2_KERNELS_HPP
 #define NUMERIC_VECTOR_DETAIL_AVX2_KERNELS_HPP
 
-#include <array>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "baseline_kernels.hpp"
@@ -243,11 +243,16 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i halve_lanes(__m256i partial) no
     }
 }
 
+// Lane 0, of any width, lies in the low 8 bytes (x86 is little-endian); a
+// store of those needs no 32-byte aligned stack, which 32-bit x86 would
+// have to make.
 template <typename T>
 NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline T first_element(__m256i lanes) noexcept {
-    alignas(32) std::array<T, avx2_kernels::lanes<T>> elements{};
-    _mm256_store_si256(reinterpret_cast<__m256i*>(elements.data()), lanes);
-    return elements[0];
+    long long low = 0;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&low), _mm256_castsi256_si128(lanes));
+    T element{};
+    std::memcpy(&element, &low, sizeof(T));
+    return element;
 }
 
 // The reduction by Combine of the terms Term(lhs[i], rhs[i]), in the order
