@@ -305,6 +305,10 @@ TEST_F(ArithmeticDeathTest, IntegerDivisionByZeroFails) {
          [] {
              (void)(Vector<int>{1, 2, 3} / Vector<int>{1, 0, 1});
          }},
+        {"a / b, negative divisors",
+         [] {
+             (void)(Vector<int>{1, 2, 3} / Vector<int>{-5, 0, -1});
+         }},
         {"a /= b",
          [] {
              Vector<long long> a{1, 2};

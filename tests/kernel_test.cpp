@@ -292,6 +292,17 @@ TYPED_TEST(FloatingKernels, MinimumAndMaximumFollowIeee754) {
                 << n << ", +0 at " << at;
             EXPECT_FALSE(std::signbit((make_vector(negativeZeros).max)())) << n << ", +0 at " << at;
         }
+        // NaNs that arithmetic makes, whose bits the processor chooses
+        // (x86's default NaN is negative), come out as the one quiet NaN.
+        if (n > 1) {
+            std::vector<T> infinities = sample<T>(n, 5);
+            infinities.front() = std::numeric_limits<T>::infinity();
+            infinities.back() = -std::numeric_limits<T>::infinity();
+            const Vector<T> opposite = make_vector(infinities);
+            EXPECT_TRUE(canonical_nan(opposite.sum())) << n << " elements, inf - inf";
+            const Vector<T> zeros = make_vector(std::vector<T>(static_cast<std::size_t>(n), T(0)));
+            EXPECT_TRUE(canonical_nan(dot(opposite, zeros))) << n << " elements, inf * 0";
+        }
         const Vector<T> negativeZeros =
             make_vector(std::vector<T>(static_cast<std::size_t>(n), T(-0.0)));
         EXPECT_TRUE(std::signbit((negativeZeros.max)())) << n << " elements, all -0";
