@@ -49,6 +49,55 @@ TEST(CheckHandler, ReceivesTheConditionTextAndPlace) {
     EXPECT_EQ(failed_condition_of([] { (void)Vector<int>()[0]; }), "0 <= index && index < count");
     EXPECT_EQ(failed_condition_of([] { (void)read_line<int>("2 1"); }), "size == vector.length()");
     EXPECT_EQ(failed_condition_of([] { Vector<int>().allocate(-3); }), "0 <= n");
+    EXPECT_EQ(failed_condition_of([] { (void)(Vector<int>{1} / 0); }), "divisor != 0");
+    EXPECT_EQ(failed_condition_of([] { (void)(Vector<int>().max)(); }), "0 < count");
+}
+
+// Each failed check of an in-place operation leaves the target and its
+// operand as they were: none writes an element before its checks pass, the
+// divisors' included, though the zero comes last.
+TEST(CheckHandler, FailedInPlaceOperationsChangeNothing) {
+    struct Case {
+        const char* form;
+        void (*action)(Vector<int>& target, const Vector<int>& operand);
+    };
+    const Case cases[] = {
+        {"a -= b", [](Vector<int>& t, const Vector<int>& o) { t -= o; }},
+        {"a *= b", [](Vector<int>& t, const Vector<int>& o) { t *= o; }},
+        {"a /= b", [](Vector<int>& t, const Vector<int>& o) { t /= o; }},
+        {"a /= 0", [](Vector<int>& t, const Vector<int>& /*o*/) { t /= 0; }},
+    };
+    const std::vector<int> values(40, 6);
+    std::vector<int> divisors(40, 2);
+    divisors.back() = 0;
+    for (const Case& row : cases) {
+        for (const std::vector<int>& operandValues : {std::vector<int>(41, 2), divisors}) {
+            if (std::string(row.form) != "a /= b" && operandValues == divisors) continue;
+            Vector<int> target = test_support::make_vector(values);
+            const Vector<int> operand = test_support::make_vector(operandValues);
+            EXPECT_THROW(row.action(target, operand), FailedCheck) << row.form;
+            EXPECT_EQ(elements_of(target), values) << row.form;
+            EXPECT_EQ(elements_of(operand), operandValues) << row.form;
+        }
+    }
+}
+
+// A new vector whose check fails is never built: no storage is asked for
+// (the largest request is the exception's own text), and none is left.
+TEST(Storage, FailedOperationsReserveNothing) {
+    const std::ptrdiff_t before = live_blocks;
+    const Vector<int> three{1, 2, 3};
+    const Vector<int> withZero{1, 0, 1};
+    const Vector<int> one{1};
+    largest_request = 0;
+    EXPECT_THROW((void)(three - one), FailedCheck);
+    EXPECT_THROW((void)(three * one), FailedCheck);
+    EXPECT_THROW((void)(three / withZero), FailedCheck);
+    EXPECT_THROW((void)(three / 0), FailedCheck);
+    EXPECT_THROW((void)(1 / withZero), FailedCheck);
+    EXPECT_THROW((void)dot(three, one), FailedCheck);
+    EXPECT_LT(largest_request, sizeof(int) * 100) << "no storage for a result";
+    EXPECT_EQ(live_blocks, before + 3) << "the operands' storage, and no more";
 }
 
 TEST(CheckHandler, FailedInPlaceSumChangesNothing) {

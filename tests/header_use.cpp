@@ -37,7 +37,20 @@ int exercise(const char* line) {
     const T total = std::accumulate(view.cbegin(), view.cend(), T(0)) + *listed.data();
     const bool same = listed == numeric_vector::Vector<T>{T(1), T(2), T(3)} && listed != view;
     const bool sized = !view.empty() && view.size() == static_cast<std::size_t>(view.length());
-    return same && sized && view[0] == T(0) && total == T(1) ? 0 : 1;
+
+    // The arithmetic, every form: listed is {1, 2, 3}.
+    numeric_vector::Vector<T> result = (listed - listed * T(0)) + listed * listed / listed;
+    result -= listed;
+    result *= listed;
+    result /= listed;
+    result += T(2);
+    result -= T(1);
+    result *= T(3);
+    result /= T(3);
+    result = -(T(1) + result - T(1)) * T(2) / T(1) + (T(8) - T(2) * listed) / listed;
+    const auto reduced =
+        static_cast<T>(result.sum() + dot(result, listed) + (result.min)() + (result.max)());
+    return same && sized && view[0] == T(0) && total == T(1) && reduced != T(0) ? 0 : 1;
 }
 
 int exercise_all() {

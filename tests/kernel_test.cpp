@@ -1,8 +1,10 @@
-// The addition kernels at every length around their steps, for each kind of
-// lane, against plain element-wise addition. Built twice: as is, where sums
-// run on whatever kernel the processor supports, and with
-// NUMERIC_VECTOR_BASELINE_KERNELS, where they keep to the portable one.
+// The kernels at every length around their steps, for each kind of lane:
+// every operation against a plain reference, and the floating-point sums and
+// dot products against the bits they have on every target. Built twice: as
+// is, where operations run on whatever kernel the processor supports, and
+// with NUMERIC_VECTOR_BASELINE_KERNELS, where they keep to the portable one.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "arithmetic_reference.hpp"
 #include "test_support.hpp"
 
 using numeric_vector::Vector;
+using test_support::ByIndex;
 using test_support::elements_of;
 using test_support::make_vector;
 
@@ -75,14 +79,6 @@ class Kernels : public testing::Test {};
 using LaneTypes =
     testing::Types<int, double, float, signed char, unsigned short, long long, bool, long double>;
 
-// The cases' names by index, as GoogleTest's own; given here, since leaving
-// the macro's last argument out is an extension that clang warns about.
-struct ByIndex {
-    template <typename T>
-    static std::string GetName(int index) {
-        return std::to_string(index);
-    }
-};
 TYPED_TEST_SUITE(Kernels, LaneTypes, ByIndex);
 
 TYPED_TEST(Kernels, SumsMatchElementWiseAddition) {
@@ -111,29 +107,313 @@ TYPED_TEST(Kernels, SumsMatchElementWiseAddition) {
     }
 }
 
+// Every operation's forms, each against the reference of its elements.
+template <typename T>
+struct Operation {
+    const char* name;
+    T (*reference)(T, T);
+    Vector<T> (*combined)(const Vector<T>&, const Vector<T>&);
+    void (*in_place)(Vector<T>&, const Vector<T>&);
+    Vector<T> (*scalar_right)(const Vector<T>&, T);
+    Vector<T> (*scalar_left)(T, const Vector<T>&);
+    void (*in_place_scalar)(Vector<T>&, T);
+};
+
+template <typename T>
+std::vector<Operation<T>> operations() {
+    using V = Vector<T>;
+    return {
+        {"+", reference::add<T>, [](const V& a, const V& b) { return a + b; },
+         [](V& a, const V& b) { a += b; }, [](const V& a, T s) { return a + s; },
+         [](T s, const V& a) { return s + a; }, [](V& a, T s) { a += s; }},
+        {"-", reference::subtract<T>, [](const V& a, const V& b) { return a - b; },
+         [](V& a, const V& b) { a -= b; }, [](const V& a, T s) { return a - s; },
+         [](T s, const V& a) { return s - a; }, [](V& a, T s) { a -= s; }},
+        {"*", reference::multiply<T>, [](const V& a, const V& b) { return a * b; },
+         [](V& a, const V& b) { a *= b; }, [](const V& a, T s) { return a * s; },
+         [](T s, const V& a) { return s * a; }, [](V& a, T s) { a *= s; }},
+        {"/", reference::divide<T>, [](const V& a, const V& b) { return a / b; },
+         [](V& a, const V& b) { a /= b; }, [](const V& a, T s) { return a / s; },
+         [](T s, const V& a) { return s / a; }, [](V& a, T s) { a /= s; }},
+    };
+}
+
+template <typename T>
+std::vector<T> each(const std::vector<T>& lhs, const std::vector<T>& rhs, T (*operation)(T, T)) {
+    std::vector<T> result;
+    for (std::size_t i = 0; i < lhs.size(); ++i) result.push_back(operation(lhs[i], rhs[i]));
+    return result;
+}
+
+template <typename T>
+std::vector<T> each(const std::vector<T>& values, T scalar, T (*operation)(T, T)) {
+    return each(values, std::vector<T>(values.size(), scalar), operation);
+}
+
+// Divisors for dividends: a sample without zeros, and -1 wherever the
+// dividend is its type's least, so that MIN / -1 comes up in whole registers
+// and in the last few elements alike.
+template <typename T>
+std::vector<T> divisors_for(const std::vector<T>& dividends, int salt) {
+    std::vector<T> divisors = sample<T>(static_cast<int>(dividends.size()), salt);
+    for (std::size_t i = 0; i < divisors.size(); ++i) {
+        if (divisors[i] == T(0)) divisors[i] = T(-1);
+        if constexpr (std::is_integral_v<T>) {
+            if (dividends[i] == std::numeric_limits<T>::min()) divisors[i] = T(-1);
+        }
+    }
+    return divisors;
+}
+
+// The lengths short of the streaming ones, where every form of every
+// operation is checked; the streaming lengths are for the writing loop itself.
+bool streaming_length(int n) { return n >= (1 << 20); }
+
+TYPED_TEST(Kernels, EveryOperationMatchesItsReference) {
+    using T = TypeParam;
+    for (const int n : lengths) {
+        if (streaming_length(n)) continue;
+        const std::vector<T> lhsValues = sample<T>(n, 3);
+        const std::vector<T> rhsValues = divisors_for(lhsValues, 58);
+        const Vector<T> lhs = make_vector(lhsValues);
+        const Vector<T> rhs = make_vector(rhsValues);
+        for (const Operation<T>& operation : operations<T>()) {
+            const auto context = [&](const char* form) {
+                return testing::Message()
+                       << form << " with " << operation.name << ", " << n << " elements";
+            };
+            const std::vector<T> expected = each(lhsValues, rhsValues, operation.reference);
+            EXPECT_TRUE(reference::same(elements_of(operation.combined(lhs, rhs)), expected))
+                << context("a op b");
+
+            Vector<T> target = make_vector(lhsValues);
+            operation.in_place(target, rhs);
+            EXPECT_TRUE(reference::same(elements_of(target), expected)) << context("a op= b");
+            EXPECT_TRUE(elements_of(rhs) == rhsValues) << context("operand kept by a op= b");
+
+            Vector<T> self = make_vector(rhsValues);
+            operation.in_place(self, self);
+            EXPECT_TRUE(
+                reference::same(elements_of(self), each(rhsValues, rhsValues, operation.reference)))
+                << context("a op= a");
+
+            for (const T scalar : {T(3), T(-1)}) {
+                EXPECT_TRUE(reference::same(elements_of(operation.scalar_right(lhs, scalar)),
+                                            each(lhsValues, scalar, operation.reference)))
+                    << context("a op s") << ", s = " << +scalar;
+                const auto scalarFirst = [&](T element, T s) {
+                    return operation.reference(s, element);
+                };
+                std::vector<T> expectedLeft;
+                for (const T element : rhsValues)
+                    expectedLeft.push_back(scalarFirst(element, scalar));
+                EXPECT_TRUE(
+                    reference::same(elements_of(operation.scalar_left(scalar, rhs)), expectedLeft))
+                    << context("s op a") << ", s = " << +scalar;
+                Vector<T> scaled = make_vector(lhsValues);
+                operation.in_place_scalar(scaled, scalar);
+                EXPECT_TRUE(reference::same(elements_of(scaled),
+                                            each(lhsValues, scalar, operation.reference)))
+                    << context("a op= s") << ", s = " << +scalar;
+            }
+        }
+        std::vector<T> negated;
+        for (const T value : lhsValues) negated.push_back(reference::negate(value));
+        EXPECT_TRUE(reference::same(elements_of(-lhs), negated)) << "-a, " << n << " elements";
+    }
+}
+
+TYPED_TEST(Kernels, ReductionsMatchTheirReferences) {
+    using T = TypeParam;
+    for (const int n : lengths) {
+        if (streaming_length(n)) continue;
+        const std::vector<T> lhsValues = sample<T>(n, 3);
+        const std::vector<T> rhsValues = sample<T>(n, 58);
+        const Vector<T> lhs = make_vector(lhsValues);
+        EXPECT_TRUE(reference::same(lhs.sum(), reference::ordered_sum(lhsValues))) << n;
+        EXPECT_TRUE(reference::same(dot(lhs, make_vector(rhsValues)),
+                                    reference::ordered_dot(lhsValues, rhsValues)))
+            << n;
+        if (n == 0) continue;
+        EXPECT_EQ((lhs.min)(), reference::least(lhsValues)) << n;
+        EXPECT_EQ((lhs.max)(), reference::greatest(lhsValues)) << n;
+    }
+}
+
+// New vectors from 4 MiB on are streamed past the caches, by the one loop
+// that writes every new vector, with a second vector or with a scalar.
+TYPED_TEST(Kernels, StreamedResultsMatchTheirReferences) {
+    using T = TypeParam;
+    for (const int n : lengths) {
+        if (!streaming_length(n)) continue;
+        const std::vector<T> lhsValues = sample<T>(n, 3);
+        const std::vector<T> rhsValues = sample<T>(n, 58);
+        const Vector<T> lhs = make_vector(lhsValues);
+        const Vector<T> difference = lhs - make_vector(rhsValues);
+        EXPECT_TRUE(reference::same(elements_of(difference),
+                                    each(lhsValues, rhsValues, reference::subtract<T>)))
+            << n;
+        EXPECT_TRUE(
+            reference::same(elements_of(lhs * T(3)), each(lhsValues, T(3), reference::multiply<T>)))
+            << n;
+    }
+}
+
+// NaN and signed zeros at every place of a vector, lanes and last elements
+// alike.
+template <typename T>
+class FloatingKernels : public testing::Test {};
+using FloatingTypes = testing::Types<float, double>;
+TYPED_TEST_SUITE(FloatingKernels, FloatingTypes, ByIndex);
+
+template <typename T>
+bool canonical_nan(T value) {
+    const T nan = std::numeric_limits<T>::quiet_NaN();
+    return std::memcmp(&value, &nan, sizeof(T)) == 0;
+}
+
+TYPED_TEST(FloatingKernels, MinimumAndMaximumFollowIeee754) {
+    using T = TypeParam;
+    for (const int n : {1, 2, 7, 8, 9, 31, 32, 33, 63, 64, 65, 100}) {
+        for (const int at : {0, n / 2, n - 1}) {
+            std::vector<T> values = sample<T>(n, 11);
+            values[static_cast<std::size_t>(at)] = std::numeric_limits<T>::quiet_NaN();
+            const Vector<T> withNan = make_vector(values);
+            EXPECT_TRUE(canonical_nan((withNan.min)())) << n << " elements, NaN at " << at;
+            EXPECT_TRUE(canonical_nan((withNan.max)())) << n << " elements, NaN at " << at;
+            EXPECT_TRUE(canonical_nan(withNan.sum())) << n << " elements, NaN at " << at;
+            EXPECT_TRUE(canonical_nan(dot(withNan, withNan))) << n << " elements, NaN at " << at;
+
+            std::vector<T> zeros(static_cast<std::size_t>(n), T(0));
+            zeros[static_cast<std::size_t>(at)] = T(-0.0);
+            EXPECT_TRUE(std::signbit((make_vector(zeros).min)())) << n << ", -0 at " << at;
+            EXPECT_EQ(std::signbit((make_vector(zeros).max)()), n == 1) << n << ", -0 at " << at;
+            std::vector<T> negativeZeros(static_cast<std::size_t>(n), T(-0.0));
+            negativeZeros[static_cast<std::size_t>(at)] = T(0);
+            EXPECT_EQ(std::signbit((make_vector(negativeZeros).min)()), n > 1)
+                << n << ", +0 at " << at;
+            EXPECT_FALSE(std::signbit((make_vector(negativeZeros).max)())) << n << ", +0 at " << at;
+        }
+        // NaNs that arithmetic makes, whose bits the processor chooses
+        // (x86's default NaN is negative), come out as the one quiet NaN.
+        if (n > 1) {
+            std::vector<T> infinities = sample<T>(n, 5);
+            infinities.front() = std::numeric_limits<T>::infinity();
+            infinities.back() = -std::numeric_limits<T>::infinity();
+            const Vector<T> opposite = make_vector(infinities);
+            EXPECT_TRUE(canonical_nan(opposite.sum())) << n << " elements, inf - inf";
+            const Vector<T> zeros = make_vector(std::vector<T>(static_cast<std::size_t>(n), T(0)));
+            EXPECT_TRUE(canonical_nan(dot(opposite, zeros))) << n << " elements, inf * 0";
+        }
+        const Vector<T> negativeZeros =
+            make_vector(std::vector<T>(static_cast<std::size_t>(n), T(-0.0)));
+        EXPECT_TRUE(std::signbit((negativeZeros.max)())) << n << " elements, all -0";
+        EXPECT_TRUE(std::signbit(negativeZeros.sum())) << n << " elements, all -0: -0 + -0 is -0";
+    }
+}
+
+// The bits of sums and dot products of fixed pseudo-random data, hashed
+// over many lengths and over data shifted by up to seven elements: the same
+// on every target and with every kernel, so one constant stands for them
+// all. x87 arithmetic keeps wider partial sums in the portable kernels, and
+// the test's own reference too: there the sums are held to their error bound,
+// and only the AVX2 kernels, whose arithmetic is all in SSE registers, to
+// the constants.
+template <typename T>
+struct Golden {
+    std::uint64_t sums;
+    std::uint64_t dots;
+};
+
+template <typename T>
+Golden<T> golden_bits();
+template <>
+Golden<float> golden_bits() {
+    return {0xFBDB7BFB03A8BCD2ULL, 0x03132AE94C43307EULL};
+}
+template <>
+Golden<double> golden_bits() {
+    return {0x719DD4DBD2FAF6D5ULL, 0x750C3B1DB86A788EULL};
+}
+
+TYPED_TEST(FloatingKernels, SumsAndDotProductsHaveTheSameBitsOnEveryTarget) {
+    using T = TypeParam;
+    const bool exact = reference::exact_arithmetic ||
+                       std::string(numeric_vector::detail::kernels::active<T>()) == "avx2";
+    std::vector<int> counts;
+    for (int n = 0; n <= 80; ++n) counts.push_back(n);
+    for (const int n : {127, 128, 129, 1000, 4097, 65539}) counts.push_back(n);
+    const std::vector<T> lhsData = reference::spread_values<T>(65539 + 7, 1);
+    const std::vector<T> rhsData = reference::spread_values<T>(65539 + 7, 2);
+    std::uint64_t sums = 0xCBF29CE484222325ULL;
+    std::uint64_t dots = sums;
+    for (const int n : counts) {
+        for (int offset = 0; offset < 8; ++offset) {
+            const auto from = [&](const std::vector<T>& data) {
+                return std::vector<T>(data.begin() + offset, data.begin() + offset + n);
+            };
+            const std::vector<T> lhsValues = from(lhsData);
+            const std::vector<T> rhsValues = from(rhsData);
+            const T sum = make_vector(lhsValues).sum();
+            const T product = dot(make_vector(lhsValues), make_vector(rhsValues));
+            sums = reference::hash_bits(sums, sum);
+            dots = reference::hash_bits(dots, product);
+            if (reference::exact_arithmetic) {
+                EXPECT_TRUE(reference::same(sum, reference::ordered_sum(lhsValues)))
+                    << n << " elements from " << offset;
+                EXPECT_TRUE(reference::same(product, reference::ordered_dot(lhsValues, rhsValues)))
+                    << n << " elements from " << offset;
+            } else {
+                long double exactSum = 0;
+                long double magnitudes = 0;
+                long double exactDot = 0;
+                long double productMagnitudes = 0;
+                for (std::size_t i = 0; i < lhsValues.size(); ++i) {
+                    exactSum += lhsValues[i];
+                    magnitudes += std::fabs(lhsValues[i]);
+                    const long double term = static_cast<long double>(lhsValues[i]) * rhsValues[i];
+                    exactDot += term;
+                    productMagnitudes += std::fabs(term);
+                }
+                const long double bound = (n + 2) * std::numeric_limits<T>::epsilon();
+                EXPECT_LE(std::fabs(sum - exactSum), bound * magnitudes) << n << " from " << offset;
+                EXPECT_LE(std::fabs(product - exactDot), bound * productMagnitudes)
+                    << n << " from " << offset;
+            }
+        }
+    }
+    if (exact) {
+        EXPECT_EQ(sums, golden_bits<T>().sums) << std::hex << sums;
+        EXPECT_EQ(dots, golden_bits<T>().dots) << std::hex << dots;
+    }
+}
+
 // A runner that knows the processor, such as one on an emulated CPU model,
 // names the kernel in NUMERIC_VECTOR_EXPECTED_KERNEL. Without it the
 // expectation comes from a feature test like the header's own, which repeats
 // a wrong choice rather than catching it.
 TEST(Kernels, RunOnTheExpectedKernel) {
+    using numeric_vector::detail::kernels::active;
+    const char* expected = "baseline";
     const char* const told = std::getenv("NUMERIC_VECTOR_EXPECTED_KERNEL");
     if (told != nullptr && *told != '\0') {
-        EXPECT_STREQ(numeric_vector::detail::kernels::active(), told)
-            << "the kernel NUMERIC_VECTOR_EXPECTED_KERNEL names";
-        return;
-    }
-#ifdef NUMERIC_VECTOR_BASELINE_KERNELS
-    EXPECT_STREQ(numeric_vector::detail::kernels::active(), "baseline");
+        expected = told;
+    } else {
+#if defined(NUMERIC_VECTOR_BASELINE_KERNELS)
+        expected = "baseline";
 #elif (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-    __builtin_cpu_init();
-    EXPECT_STREQ(numeric_vector::detail::kernels::active(),
-                 __builtin_cpu_supports("avx2") != 0 ? "avx2" : "baseline");
+        __builtin_cpu_init();
+        expected = __builtin_cpu_supports("avx2") != 0 ? "avx2" : "baseline";
 #else
-    // The header dispatches on x86 with GCC or clang only: elsewhere (ARM,
-    // s390x, MSVC) sums have no kernel but the baseline.
-    EXPECT_STREQ(numeric_vector::detail::kernels::active(), "baseline")
-        << "no kernel but the baseline on this target";
+        // The header dispatches on x86 with GCC or clang only: elsewhere (ARM,
+        // s390x, MSVC) operations have no kernel but the baseline.
+        expected = "baseline";
 #endif
+    }
+    EXPECT_STREQ(active<int>(), expected) << "int";
+    EXPECT_STREQ(active<double>(), expected) << "double";
+    // bool has no lanes on any processor.
+    EXPECT_STREQ(active<bool>(), "baseline");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "mixed_switches.hpp"
 
 std::string mixed_switches::kernel_in_baseline_kernels_file() {
-    return numeric_vector::detail::kernels::active();
+    return numeric_vector::detail::kernels::active<int>();
 }
 
 std::vector<int> mixed_switches::sum_in_baseline_kernels_file(const std::vector<int>& lhs,

@@ -59,7 +59,7 @@ TEST(MixedSwitchesDeathTest, DefaultFileEndsWithTheReport) {
 
 TEST(MixedSwitches, BaselineKernelsFileSumsOnThem) {
     EXPECT_EQ(mixed_switches::kernel_in_baseline_kernels_file(), "baseline")
-        << "this file's kernel: " << numeric_vector::detail::kernels::active();
+        << "this file's kernel: " << numeric_vector::detail::kernels::active<int>();
     // Long enough for whole blocks and vector registers, with a rest.
     std::vector<int> lhs(77);
     std::iota(lhs.begin(), lhs.end(), 1);

@@ -56,6 +56,15 @@ const FailingCheck failing_checks[] = {
          Vector<double> target = make_vector<double>({1.0});
          target += make_vector<double>({1.0, 2.0});
      }},
+    {"difference", "lhsVector.length() == rhsVector.length()",
+     [] { (void)(make_vector<double>({1.0}) - make_vector<double>({})); }},
+    {"in-place quotient", "divisor != 0",
+     [] {
+         Vector<int> vector = make_vector<int>({1, 2});
+         vector /= make_vector<int>({1, 0});
+     }},
+    {"quotient by a scalar", "divisor != 0", [] { (void)(make_vector<int>({1}) / 0); }},
+    {"max of nothing", "0 < count", [] { (void)(Vector<int>().max)(); }},
     {"reader size", "size == vector.length()", [] { (void)read_line<int>("3 1 2"); }},
     {"allocate(-1)", "0 <= n",
      [] {

@@ -46,6 +46,16 @@ numeric_vector::Vector<T> read_line(const std::string& text) {
     return vector;
 }
 
+// Typed tests' cases named by index, as GoogleTest's own; given, since
+// leaving the macro's last argument out is an extension that clang warns
+// about.
+struct ByIndex {
+    template <typename T>
+    static std::string GetName(int index) {
+        return std::to_string(index);
+    }
+};
+
 // What a failed check shows: "<file>:<line>: check failed: <condition>", the
 // file being the header and the line a number. On Windows GoogleTest has
 // regular expressions of its own, which know \d but no brackets.

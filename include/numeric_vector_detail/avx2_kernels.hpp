@@ -1,31 +1,33 @@
-// The AVX2 addition kernels, for x86 processors that have AVX2; the choice is
-// made once, at run time, by available(). Each gives every element exactly
-// what add_elements gives. Where the compiler cannot build them (another
-// processor, another compiler, or NUMERIC_VECTOR_BASELINE_KERNELS defined),
-// available() is false and nothing else is defined.
+// The AVX2 loops, for x86 processors that have AVX2; the choice is made
+// once, at run time, by available(). There are two: one writes a vector from
+// a vector and a second operand (another vector, or a scalar in every lane),
+// in place or into a new vector; the other reduces. Each applies whatever
+// operation it is given through its lanes function (operations.hpp), and
+// does so for every element, the last few too, so that each element gets
+// the bits that the operation's element function gives it. Where the
+// compiler cannot build them (another processor, another compiler, or
+// NUMERIC_VECTOR_BASELINE_KERNELS defined), available() is false and nothing
+// else is defined.
 
 #ifndef NUMERIC_VECTOR_DETAIL_AVX2_KERNELS_HPP
 #define NUMERIC_VECTOR_DETAIL_AVX2_KERNELS_HPP
 
 #include <cstddef>
-#include <type_traits>
+#include <cstring>
+#include <utility>
 
 #include "baseline_kernels.hpp"
 #include "config.hpp"
+#include "operations.hpp"
 
 #if NUMERIC_VECTOR_DETAIL_AVX2
 #include <immintrin.h>
 
-#define NUMERIC_VECTOR_DETAIL_AVX2_TARGET __attribute__((target("avx2")))
-
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail::avx2_kernels {
 
-// Integers add modulo 2^bits in any lane width, which is add_elements' wrap
-// around; bool has no such lanes.
-template <typename T>
-constexpr bool handles = std::is_same_v<T, double> || std::is_same_v<T, float> ||
-                         (std::is_integral_v<T> && !std::is_same_v<T, bool>);
+template <typename Operation, typename T>
+constexpr bool handles = Operation::template has_lanes<T>;
 
 inline bool available() noexcept {
     if constexpr (config::compiled_for_avx2) return true;
@@ -36,24 +38,109 @@ inline bool available() noexcept {
     return supported;
 }
 
-// One step adds a 32-byte register of lanes.
 template <typename T>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i add_lanes(__m256i lhs, __m256i rhs) noexcept {
+constexpr int lanes = static_cast<int>(sizeof(__m256i) / sizeof(T));
+
+template <typename T>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i load(const T* from) noexcept {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+template <typename T>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i broadcast(T value) noexcept {
     if constexpr (std::is_same_v<T, double>) {
-        return _mm256_castpd_si256(
-            _mm256_add_pd(_mm256_castsi256_pd(lhs), _mm256_castsi256_pd(rhs)));
+        return operations::as_lanes(_mm256_set1_pd(value));
     } else if constexpr (std::is_same_v<T, float>) {
-        return _mm256_castps_si256(
-            _mm256_add_ps(_mm256_castsi256_ps(lhs), _mm256_castsi256_ps(rhs)));
+        return operations::as_lanes(_mm256_set1_ps(value));
     } else if constexpr (sizeof(T) == 1) {
-        return _mm256_add_epi8(lhs, rhs);
+        return _mm256_set1_epi8(static_cast<char>(value));
     } else if constexpr (sizeof(T) == 2) {
-        return _mm256_add_epi16(lhs, rhs);
+        return _mm256_set1_epi16(static_cast<short>(value));
     } else if constexpr (sizeof(T) == 4) {
-        return _mm256_add_epi32(lhs, rhs);
+        return _mm256_set1_epi32(static_cast<int>(value));
     } else {
-        return _mm256_add_epi64(lhs, rhs);
+        return _mm256_set1_epi64x(static_cast<long long>(value));
     }
+}
+
+// Elements of 4 and 8 bytes, which floating point has, load and store the
+// last few lanes of a vector under a mask. Integers of 1 and 2 bytes, which
+// have no masked loads, take their last elements from the element
+// function: integer results have no rounding that could differ.
+template <typename T>
+constexpr bool masked_ends = sizeof(T) == 4 || sizeof(T) == 8;
+
+// All ones in the first `count` lanes.
+template <typename T>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i first_lanes(int count) noexcept {
+    if constexpr (sizeof(T) == 4) {
+        return _mm256_cmpgt_epi32(_mm256_set1_epi32(count),
+                                  _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    } else {
+        return _mm256_cmpgt_epi64(_mm256_set1_epi64x(count), _mm256_setr_epi64x(0, 1, 2, 3));
+    }
+}
+
+// The `count` elements at `from`, fewer than a register holds, then
+// `padding`; nothing past them is read.
+template <typename T>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i load_first(const T* from, int count,
+                                                            T padding) noexcept {
+    const __m256i mask = first_lanes<T>(count);
+    __m256i loaded{};
+    if constexpr (sizeof(T) == 4) {
+        loaded = _mm256_maskload_epi32(reinterpret_cast<const int*>(from), mask);
+    } else {
+        loaded = _mm256_maskload_epi64(reinterpret_cast<const long long*>(from), mask);
+    }
+    return _mm256_blendv_epi8(broadcast(padding), loaded, mask);
+}
+
+template <typename T>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline void store_first(T* to, int count,
+                                                          __m256i value) noexcept {
+    if constexpr (sizeof(T) == 4) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(to), first_lanes<T>(count), value);
+    } else {
+        _mm256_maskstore_epi64(reinterpret_cast<long long*>(to), first_lanes<T>(count), value);
+    }
+}
+
+// The second operand of the writing loop: a vector's elements, or a scalar
+// in every lane (which the loop broadcasts once).
+template <typename T>
+struct Scalar {
+    T value;
+};
+
+template <typename T>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i operand_lanes(const T* operand, int i) noexcept {
+    return load(operand + i);
+}
+template <typename T>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i operand_lanes(Scalar<T> operand,
+                                                               int /*i*/) noexcept {
+    return broadcast(operand.value);
+}
+// Operands past the end are 1, which no operation traps or raises a
+// floating-point exception on.
+template <typename T>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i operand_first(const T* operand, int i,
+                                                               int count) noexcept {
+    return load_first(operand + i, count, T(1));
+}
+template <typename T>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i operand_first(Scalar<T> operand, int /*i*/,
+                                                               int /*count*/) noexcept {
+    return broadcast(operand.value);
+}
+template <typename T>
+constexpr T operand_element(const T* operand, int i) noexcept {
+    return operand[i];
+}
+template <typename T>
+constexpr T operand_element(Scalar<T> operand, int /*i*/) noexcept {
+    return operand.value;
 }
 
 // Streaming (non-temporal) stores write whole lines past the caches, which
@@ -68,54 +155,162 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline void store_lanes(void* to, __m256i valu
     }
 }
 
-// result[i] = lhs[i] + rhs[i], four registers at a time, which measured
+// result[i] = op(lhs[i], rhs at i), four registers at a time, which measured
 // fastest. `result` may be `lhs` itself, or `rhs`: each step loads before it
 // stores.
-template <typename T, bool Streaming>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET void sum_in_steps(T* result, const T* lhs, const T* rhs,
-                                                    int n) noexcept {
-    constexpr int lanes = static_cast<int>(sizeof(__m256i) / sizeof(T));
-    const auto sumAt = [=](int at) NUMERIC_VECTOR_DETAIL_AVX2_TARGET {
-        return add_lanes<T>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lhs + at)),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rhs + at)));
+template <typename Operation, bool Streaming, typename T, typename Rhs>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET void apply_in_steps(T* result, const T* lhs, Rhs rhs,
+                                                      int n) noexcept {
+    constexpr int width = lanes<T>;
+    const auto resultAt = [=](int at) NUMERIC_VECTOR_DETAIL_AVX2_TARGET {
+        return Operation::template lanes<T>(load(lhs + at), operand_lanes(rhs, at));
     };
     int i = 0;
-    for (; n - i >= 4 * lanes; i += 4 * lanes) {
-        const __m256i sum0 = sumAt(i);
-        const __m256i sum1 = sumAt(i + lanes);
-        const __m256i sum2 = sumAt(i + 2 * lanes);
-        const __m256i sum3 = sumAt(i + 3 * lanes);
-        store_lanes<Streaming>(result + i, sum0);
-        store_lanes<Streaming>(result + i + lanes, sum1);
-        store_lanes<Streaming>(result + i + 2 * lanes, sum2);
-        store_lanes<Streaming>(result + i + 3 * lanes, sum3);
+    for (; n - i >= 4 * width; i += 4 * width) {
+        const __m256i result0 = resultAt(i);
+        const __m256i result1 = resultAt(i + width);
+        const __m256i result2 = resultAt(i + 2 * width);
+        const __m256i result3 = resultAt(i + 3 * width);
+        store_lanes<Streaming>(result + i, result0);
+        store_lanes<Streaming>(result + i + width, result1);
+        store_lanes<Streaming>(result + i + 2 * width, result2);
+        store_lanes<Streaming>(result + i + 3 * width, result3);
     }
-    for (; n - i >= lanes; i += lanes) store_lanes<Streaming>(result + i, sumAt(i));
-    for (; i < n; ++i) result[i] = add_elements(lhs[i], rhs[i]);
+    for (; n - i >= width; i += width) store_lanes<Streaming>(result + i, resultAt(i));
+    if constexpr (masked_ends<T>) {
+        if (i < n)
+            store_first(result + i, n - i,
+                        Operation::template lanes<T>(load_first(lhs + i, n - i, T(1)),
+                                                     operand_first(rhs, i, n - i)));
+    } else {
+        for (; i < n; ++i) result[i] = Operation::element(lhs[i], operand_element(rhs, i));
+    }
     // The streamed lines are seen by every thread before anything after.
     if constexpr (Streaming) _mm_sfence();
 }
 
-// From this many bytes written on, a new sum streams: about where sums stop
-// fitting the last-level cache together with their operands. In-place
-// addition never streams: its target's lines are read anyway, and streaming
-// them out made a += b at 2,000,000 elements 1.5 to 1.9 times the ceiling.
+// From this many bytes written on, a new vector streams: about where it
+// stops fitting the last-level cache together with its operands. In-place
+// operations never stream: their target's lines are read anyway, and
+// streaming them out made a += b at 2,000,000 elements 1.5 to 1.9 times the
+// ceiling.
 constexpr std::size_t streaming_bytes = std::size_t{4} << 20;
 
-// `result` shares no storage with the operands; they may share theirs.
-template <typename T>
-void sum(T* result, const T* lhs, const T* rhs, int n) noexcept {
+template <typename Operation, typename T, typename Rhs>
+void write_new(T* result, const T* lhs, Rhs rhs, int n) noexcept {
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(T);
     if (bytes >= streaming_bytes)
-        sum_in_steps<T, true>(result, lhs, rhs, n);
+        apply_in_steps<Operation, true>(result, lhs, rhs, n);
     else
-        sum_in_steps<T, false>(result, lhs, rhs, n);
+        apply_in_steps<Operation, false>(result, lhs, rhs, n);
 }
 
-// In-place addition is the sum with the target as its left operand.
+// `result` shares no storage with the operands; they may share theirs.
+template <typename Operation, typename T>
+void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
+    write_new<Operation>(result, lhs, rhs, n);
+}
+
+// An operation in place is one with the target as its left operand.
+template <typename Operation, typename T>
+void combine_in_place(T* target, const T* operand, int n) noexcept {
+    apply_in_steps<Operation, false>(target, target, operand, n);
+}
+
+// `result` either is `source` itself or shares no storage with it.
+template <typename Operation, typename T>
+void map(T* result, const T* source, T scalar, int n) noexcept {
+    const Scalar<T> operand{scalar};
+    if (result == source)
+        apply_in_steps<Operation, false>(result, source, operand, n);
+    else
+        write_new<Operation>(result, source, operand, n);
+}
+
+// The lanes of a register of partial results, halved as
+// operations::partial_results describes: its upper 16 bytes onto its lower,
+// then 8 bytes, and so on down to one element.
+template <typename Combine, typename T, int Bytes = 16>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i halve_lanes(__m256i partial) noexcept {
+    if constexpr (Bytes < static_cast<int>(sizeof(T))) {
+        return partial;
+    } else if constexpr (Bytes == 16) {
+        return halve_lanes<Combine, T, 8>(
+            Combine::template lanes<T>(partial, _mm256_permute2x128_si256(partial, partial, 1)));
+    } else {
+        return halve_lanes<Combine, T, Bytes / 2>(
+            Combine::template lanes<T>(partial, _mm256_srli_si256(partial, Bytes)));
+    }
+}
+
+// Lane 0, of any width, lies in the low 8 bytes (x86 is little-endian); a
+// store of those needs no 32-byte aligned stack, which 32-bit x86 would
+// have to make.
 template <typename T>
-void add_to(T* target, const T* operand, int n) noexcept {
-    sum_in_steps<T, false>(target, target, operand, n);
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline T first_element(__m256i lanes) noexcept {
+    long long low = 0;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&low), _mm256_castsi256_si128(lanes));
+    T element{};
+    std::memcpy(&element, &low, sizeof(T));
+    return element;
+}
+
+// The reduction by Combine of the terms Term(lhs[i], rhs[i]), in the order
+// that operations::partial_results describes. Four registers hold the
+// partial results: register j takes the j-th register of terms of every
+// step, so that its lane l holds partial result j * lanes + l.
+template <typename Combine, typename Term, typename T>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET T reduce(const T* lhs, const T* rhs, int n) noexcept {
+    constexpr int width = lanes<T>;
+    static_assert(!std::is_floating_point_v<T> || 4 * width == operations::partial_results<T>,
+                  "the order the baseline keeps");
+    const T identity = Combine::template identity<T>();
+    const auto termAt = [&](int at) NUMERIC_VECTOR_DETAIL_AVX2_TARGET {
+        __m256i term = Term::template lanes<T>(load(lhs + at), load(rhs + at));
+        if constexpr (operations::fusable<Term, T>) __asm__("" : "+x"(term));
+        return term;
+    };
+    __m256i partial0 = broadcast(identity);
+    __m256i partial1 = partial0;
+    __m256i partial2 = partial0;
+    __m256i partial3 = partial0;
+    int i = 0;
+    for (; n - i >= 4 * width; i += 4 * width) {
+        partial0 = Combine::template lanes<T>(partial0, termAt(i));
+        partial1 = Combine::template lanes<T>(partial1, termAt(i + width));
+        partial2 = Combine::template lanes<T>(partial2, termAt(i + 2 * width));
+        partial3 = Combine::template lanes<T>(partial3, termAt(i + 3 * width));
+    }
+    // What is left goes to the registers in turn, the last one in part.
+    const auto takeRest = [&](__m256i& partial) NUMERIC_VECTOR_DETAIL_AVX2_TARGET {
+        if (n - i >= width) {
+            partial = Combine::template lanes<T>(partial, termAt(i));
+            i += width;
+        } else if constexpr (masked_ends<T>) {
+            if (i < n) {
+                // The lanes past the end take the identity as their term.
+                __m256i term = Term::template lanes<T>(load_first(lhs + i, n - i, T(1)),
+                                                       load_first(rhs + i, n - i, T(1)));
+                if constexpr (operations::fusable<Term, T>) __asm__("" : "+x"(term));
+                term = _mm256_blendv_epi8(broadcast(identity), term, first_lanes<T>(n - i));
+                partial = Combine::template lanes<T>(partial, term);
+                i = n;
+            }
+        }
+    };
+    takeRest(partial0);
+    takeRest(partial1);
+    takeRest(partial2);
+    takeRest(partial3);
+    const __m256i halves =
+        Combine::template lanes<T>(Combine::template lanes<T>(partial0, partial2),
+                                   Combine::template lanes<T>(partial1, partial3));
+    T result = first_element<T>(halve_lanes<Combine, T>(halves));
+    // Integers of 1 and 2 bytes: their last elements, in any order.
+    if constexpr (!masked_ends<T>) {
+        for (; i < n; ++i) result = Combine::element(result, Term::element(lhs[i], rhs[i]));
+    }
+    return result;
 }
 
 }  // namespace detail::avx2_kernels
@@ -126,16 +321,24 @@ NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail::avx2_kernels {
 
-template <typename T>
+template <typename Operation, typename T>
 constexpr bool handles = false;
 
 constexpr bool available() noexcept { return false; }
 
-template <typename T>
-void sum(T* /*result*/, const T* /*lhs*/, const T* /*rhs*/, int /*n*/) noexcept {}
+template <typename Operation, typename T>
+void combine(T* /*result*/, const T* /*lhs*/, const T* /*rhs*/, int /*n*/) noexcept {}
 
-template <typename T>
-void add_to(T* /*target*/, const T* /*operand*/, int /*n*/) noexcept {}
+template <typename Operation, typename T>
+void combine_in_place(T* /*target*/, const T* /*operand*/, int /*n*/) noexcept {}
+
+template <typename Operation, typename T>
+void map(T* /*result*/, const T* /*source*/, T /*scalar*/, int /*n*/) noexcept {}
+
+template <typename Combine, typename Term, typename T>
+T reduce(const T* /*lhs*/, const T* /*rhs*/, int /*n*/) noexcept {
+    return T();
+}
 
 }  // namespace detail::avx2_kernels
 NUMERIC_VECTOR_DETAIL_END_NAMESPACE

@@ -1,31 +1,36 @@
-// The portable addition kernels, and the element addition that every kernel
-// gives each element. They run over blocks of a fixed size, each block on
-// pointers of its own and written out element by element: compilers turn such
-// a block into vector code even where they vectorise no loop of unknown
-// length (GCC at -O2).
+// The portable loops, one for each shape an operation takes: a new vector
+// from two operands, one operand changed in place, a vector with a scalar,
+// and a reduction. Each applies whatever operation it is given through its
+// element function (operations.hpp). They run over blocks of a fixed size,
+// each block on pointers of its own and written out element by element:
+// compilers turn such a block into vector code even where they vectorise no
+// loop of unknown length (GCC at -O2).
 
 #ifndef NUMERIC_VECTOR_DETAIL_BASELINE_KERNELS_HPP
 #define NUMERIC_VECTOR_DETAIL_BASELINE_KERNELS_HPP
 
-#include <type_traits>
+#include <algorithm>
+#include <array>
 #include <utility>
 
 #include "config.hpp"
+#include "operations.hpp"
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail {
 
-// Signed overflow is undefined behaviour; sums of signed integers wrap around
-// instead, as the hardware's addition does.
-template <typename T>
-constexpr T add_elements(T lhs, T rhs) noexcept {
-    if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-        using Unsigned = std::make_unsigned_t<T>;
-        return static_cast<T>(
-            static_cast<Unsigned>(static_cast<Unsigned>(lhs) + static_cast<Unsigned>(rhs)));
-    } else {
-        return static_cast<T>(lhs + rhs);
-    }
+// Keeps `value`, a product, rounded to its type on its own: the compiler may
+// not fuse it with the addition that follows into one multiply-add, which
+// rounds once and so gives other bits. GCC fuses across statements under
+// -ffp-contract=fast, its default, and ignores #pragma STDC FP_CONTRACT; a
+// value that may have changed in memory is one it cannot fuse.
+template <typename Value>
+inline void keep_rounded(Value& value) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    __asm__("" : "+m"(value));
+#else
+    (void)value;
+#endif
 }
 
 namespace baseline_kernels {
@@ -41,45 +46,107 @@ void in_blocks(int n, BlockOperation block, ElementOperation element) noexcept {
     for (; i < n; ++i) element(i);
 }
 
+// The right operand of an element: one of a vector's, or a scalar.
+template <typename T>
+constexpr T operand_at(const T* operand, int i) noexcept {
+    return operand[i];
+}
+template <typename T>
+constexpr T operand_at(T scalar, int /*i*/) noexcept {
+    return scalar;
+}
+
 // `result` shares no storage with the operands; they may share theirs.
-template <typename T, int... K>
-void sum_block(T* NUMERIC_VECTOR_DETAIL_RESTRICT result,
-               const T* NUMERIC_VECTOR_DETAIL_RESTRICT lhs,
-               const T* NUMERIC_VECTOR_DETAIL_RESTRICT rhs,
+template <typename Operation, typename T, typename Rhs, int... K>
+void new_block(T* NUMERIC_VECTOR_DETAIL_RESTRICT result, const T* lhs, Rhs rhs,
                std::integer_sequence<int, K...> /*block*/) noexcept {
-    ((result[K] = add_elements(lhs[K], rhs[K])), ...);
+    ((result[K] = Operation::element(lhs[K], operand_at(rhs, K))), ...);
 }
 
-template <typename T, int... K>
-void add_block(T* NUMERIC_VECTOR_DETAIL_RESTRICT target,
-               const T* NUMERIC_VECTOR_DETAIL_RESTRICT operand,
-               std::integer_sequence<int, K...> /*block*/) noexcept {
-    ((target[K] = add_elements(target[K], operand[K])), ...);
+// `target` shares no storage with `rhs`.
+template <typename Operation, typename T, typename Rhs, int... K>
+void in_place_block(T* NUMERIC_VECTOR_DETAIL_RESTRICT target, Rhs rhs,
+                    std::integer_sequence<int, K...> /*block*/) noexcept {
+    ((target[K] = Operation::element(target[K], operand_at(rhs, K))), ...);
 }
 
-// The target added to itself, which restrict pointers cannot express.
-template <typename T, int... K>
-void self_add_block(T* target, std::integer_sequence<int, K...> /*block*/) noexcept {
-    ((target[K] = add_elements(target[K], target[K])), ...);
+// The target as both operands, which restrict pointers cannot express.
+template <typename Operation, typename T, int... K>
+void self_block(T* target, std::integer_sequence<int, K...> /*block*/) noexcept {
+    ((target[K] = Operation::element(target[K], target[K])), ...);
 }
 
-template <typename T>
-void sum(T* result, const T* lhs, const T* rhs, int n) noexcept {
+// result[i] = op(lhs[i], rhs[i]). `result` shares no storage with the
+// operands; they may share theirs.
+template <typename Operation, typename T>
+void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
     in_blocks(
-        n, [=](int i) { sum_block(result + i, lhs + i, rhs + i, Block()); },
-        [=](int i) { result[i] = add_elements(lhs[i], rhs[i]); });
+        n, [=](int i) { new_block<Operation>(result + i, lhs + i, rhs + i, Block()); },
+        [=](int i) { result[i] = Operation::element(lhs[i], rhs[i]); });
 }
 
-template <typename T>
-void add_to(T* target, const T* operand, int n) noexcept {
+// target[i] = op(target[i], operand[i]). `operand` either is `target`
+// itself or shares no storage with it.
+template <typename Operation, typename T>
+void combine_in_place(T* target, const T* operand, int n) noexcept {
     if (operand == target)
         in_blocks(
-            n, [=](int i) { self_add_block(target + i, Block()); },
-            [=](int i) { target[i] = add_elements(target[i], target[i]); });
+            n, [=](int i) { self_block<Operation>(target + i, Block()); },
+            [=](int i) { target[i] = Operation::element(target[i], target[i]); });
     else
         in_blocks(
-            n, [=](int i) { add_block(target + i, operand + i, Block()); },
-            [=](int i) { target[i] = add_elements(target[i], operand[i]); });
+            n, [=](int i) { in_place_block<Operation>(target + i, operand + i, Block()); },
+            [=](int i) { target[i] = Operation::element(target[i], operand[i]); });
+}
+
+// result[i] = op(source[i], scalar). `result` either is `source` itself or
+// shares no storage with it.
+template <typename Operation, typename T>
+void map(T* result, const T* source, T scalar, int n) noexcept {
+    if (result == source)
+        in_blocks(
+            n, [=](int i) { in_place_block<Operation>(result + i, scalar, Block()); },
+            [=](int i) { result[i] = Operation::element(result[i], scalar); });
+    else
+        in_blocks(
+            n, [=](int i) { new_block<Operation>(result + i, source + i, scalar, Block()); },
+            [=](int i) { result[i] = Operation::element(source[i], scalar); });
+}
+
+// The partial results of a reduction take the terms of one block each.
+template <typename Combine, typename Term, typename T, int... K>
+void reduce_block(T* NUMERIC_VECTOR_DETAIL_RESTRICT partial, const T* lhs, const T* rhs,
+                  std::integer_sequence<int, K...> /*block*/) noexcept {
+    if constexpr (operations::fusable<Term, T>) {
+        T terms[] = {Term::element(lhs[K], rhs[K])...};  // NOLINT(*-avoid-c-arrays)
+        keep_rounded(terms);
+        ((partial[K] = Combine::element(partial[K], terms[K])), ...);
+    } else {
+        ((partial[K] = Combine::element(partial[K], Term::element(lhs[K], rhs[K]))), ...);
+    }
+}
+
+// The reduction by Combine of the terms Term(lhs[i], rhs[i]), in the order
+// that operations::partial_results describes.
+template <typename Combine, typename Term, typename T>
+T reduce(const T* lhs, const T* rhs, int n) noexcept {
+    constexpr int count = operations::partial_results<T>;
+    using Partials = std::make_integer_sequence<int, count>;
+    std::array<T, count> storage{};
+    T* const partial = storage.data();
+    std::fill_n(partial, count, Combine::template identity<T>());
+    int i = 0;
+    for (; n - i >= count; i += count)
+        reduce_block<Combine, Term>(partial, lhs + i, rhs + i, Partials());
+    // Fewer than `count` are left, which the bound says to the compiler too.
+    for (int j = 0; j < n - i && j < count; ++j) {
+        T term = Term::element(lhs[i + j], rhs[i + j]);
+        if constexpr (operations::fusable<Term, T>) keep_rounded(term);
+        partial[j] = Combine::element(partial[j], term);
+    }
+    for (int half = count / 2; half >= 1; half /= 2)
+        for (int j = 0; j < half; ++j) partial[j] = Combine::element(partial[j], partial[j + half]);
+    return partial[0];
 }
 
 }  // namespace baseline_kernels

@@ -86,6 +86,7 @@
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
     !defined(NUMERIC_VECTOR_BASELINE_KERNELS)
 #define NUMERIC_VECTOR_DETAIL_AVX2 1
+#define NUMERIC_VECTOR_DETAIL_AVX2_TARGET __attribute__((target("avx2")))
 #else
 #define NUMERIC_VECTOR_DETAIL_AVX2 0
 #endif

@@ -1,22 +1,37 @@
-// The one place that picks an addition kernel: AVX2 where the processor has
-// it and the element type has lanes, else the portable baseline.
+// The one place that picks a kernel for an operation: AVX2 where the
+// processor has it and the operation has lanes for the element type, else
+// the portable baseline. Each shape of loop has one entry here. Vectors
+// shorter than 128 bytes, as most that users write are, take neither: they
+// are worked here, inline, since the call into a kernel would cost more than
+// the arithmetic.
 
 #ifndef NUMERIC_VECTOR_DETAIL_KERNELS_HPP
 #define NUMERIC_VECTOR_DETAIL_KERNELS_HPP
 
 #include <array>
+#include <cmath>
+#include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "avx2_kernels.hpp"
 #include "baseline_kernels.hpp"
+#include "config.hpp"
+#include "operations.hpp"
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail::kernels {
 
-// Vectors shorter than 128 bytes, as most that users write are, are added
-// here, inline, in blocks of 16 bytes that compilers turn into vector code:
-// the call into a kernel would cost more than the additions.
-namespace short_sums {
+template <typename Operation, typename T>
+bool on_avx2() noexcept {
+    if constexpr (avx2_kernels::handles<Operation, T>) {
+        return avx2_kernels::available();
+    } else {
+        return false;
+    }
+}
+
+namespace short_vectors {
 
 template <typename T>
 constexpr int block_size = sizeof(T) < 16 ? static_cast<int>(16 / sizeof(T)) : 1;
@@ -28,75 +43,142 @@ inline bool apply(int n) noexcept {
     return static_cast<unsigned>(n) * sizeof(T) < 128;
 }
 
-// Pointers that step, counted down from counts found once: indexes took a
-// register more, which 32-bit x86 has none to spare of, and a test of the
-// length left each block took a tenth of a short sum's time.
-template <typename T>
-inline void sum(T* result, const T* lhs, const T* rhs, int n) noexcept {
-    constexpr auto block = static_cast<unsigned>(block_size<T>);
-    for (unsigned blocks = static_cast<unsigned>(n) / block; blocks != 0;
-         --blocks, result += block, lhs += block, rhs += block)
-        baseline_kernels::sum_block(result, lhs, rhs, Block<T>());
-    for (unsigned rest = static_cast<unsigned>(n) % block; rest != 0;
-         --rest, ++result, ++lhs, ++rhs)
-        *result = add_elements(*lhs, *rhs);
-}
-
-// The operand's block is read whole before any element of the target's is
-// written, which keeps adding a vector to itself right without a test for it.
-template <typename T, int... K>
-inline void add_block(T* target, const T* operand,
-                      std::integer_sequence<int, K...> /*block*/) noexcept {
-    const std::array<T, sizeof...(K)> values = {operand[K]...};
-    ((target[K] = add_elements(target[K], std::get<K>(values))), ...);
+// A block of 16 bytes, which compilers turn into vector code. Every result
+// of the block is formed before any is written, so `result` may be either
+// operand.
+template <typename Operation, typename T, typename Rhs, int... K>
+inline void block(T* result, const T* lhs, Rhs rhs,
+                  std::integer_sequence<int, K...> /*block*/) noexcept {
+    const std::array<T, sizeof...(K)> values = {
+        Operation::element(lhs[K], baseline_kernels::operand_at(rhs, K))...};
+    ((result[K] = std::get<K>(values)), ...);
 }
 
 template <typename T>
-inline void add_to(T* target, const T* operand, int n) noexcept {
-    constexpr auto block = static_cast<unsigned>(block_size<T>);
-    for (unsigned blocks = static_cast<unsigned>(n) / block; blocks != 0;
-         --blocks, target += block, operand += block)
-        add_block(target, operand, Block<T>());
-    for (unsigned rest = static_cast<unsigned>(n) % block; rest != 0; --rest, ++target, ++operand)
-        *target = add_elements(*target, *operand);
+inline const T* advance(const T* operand, unsigned by) noexcept {
+    return operand + by;
+}
+template <typename T>
+inline T advance(T scalar, unsigned /*by*/) noexcept {
+    return scalar;
 }
 
-}  // namespace short_sums
-
-// `result` shares no storage with the operands; they may share theirs.
-template <typename T>
-void kernel_sum(T* result, const T* lhs, const T* rhs, int n) noexcept {
-    if constexpr (avx2_kernels::handles<T>) {
-        if (avx2_kernels::available()) return avx2_kernels::sum(result, lhs, rhs, n);
+// result[i] = op(lhs[i], rhs[i]) or op(lhs[i], scalar). Pointers that step,
+// counted down from counts found once: indexes took a register more, which
+// 32-bit x86 has none to spare of, and a test of the length left each block
+// took a tenth of a short sum's time.
+template <typename Operation, typename T, typename Rhs>
+inline void apply_to(T* result, const T* lhs, Rhs rhs, int n) noexcept {
+    constexpr auto step = static_cast<unsigned>(block_size<T>);
+    for (unsigned blocks = static_cast<unsigned>(n) / step; blocks != 0;
+         --blocks, result += step, lhs += step) {
+        block<Operation>(result, lhs, rhs, Block<T>());
+        rhs = advance(rhs, step);
     }
-    baseline_kernels::sum(result, lhs, rhs, n);
-}
-
-// `operand` either is `target` itself or shares no storage with it.
-template <typename T>
-void kernel_add_to(T* target, const T* operand, int n) noexcept {
-    if constexpr (avx2_kernels::handles<T>) {
-        if (avx2_kernels::available()) return avx2_kernels::add_to(target, operand, n);
+    for (unsigned rest = static_cast<unsigned>(n) % step; rest != 0; --rest, ++result, ++lhs) {
+        *result = Operation::element(*lhs, baseline_kernels::operand_at(rhs, 0));
+        rhs = advance(rhs, 1);
     }
-    baseline_kernels::add_to(target, operand, n);
 }
 
-// Short vectors here, inline; longer ones by a call into the kernels, whose
-// choice stays out of the inline path.
+}  // namespace short_vectors
+
+// result[i] = op(lhs[i], rhs[i]). `result` shares no storage with the
+// operands; they may share theirs.
+template <typename Operation, typename T>
+void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
+    if (short_vectors::apply<T>(n)) return short_vectors::apply_to<Operation>(result, lhs, rhs, n);
+    if constexpr (avx2_kernels::handles<Operation, T>) {
+        if (avx2_kernels::available()) return avx2_kernels::combine<Operation>(result, lhs, rhs, n);
+    }
+    baseline_kernels::combine<Operation>(result, lhs, rhs, n);
+}
+
+// target[i] = op(target[i], operand[i]). `operand` either is `target`
+// itself or shares no storage with it.
+template <typename Operation, typename T>
+void combine_in_place(T* target, const T* operand, int n) noexcept {
+    if (short_vectors::apply<T>(n))
+        return short_vectors::apply_to<Operation>(target, target, operand, n);
+    if constexpr (avx2_kernels::handles<Operation, T>) {
+        if (avx2_kernels::available())
+            return avx2_kernels::combine_in_place<Operation>(target, operand, n);
+    }
+    baseline_kernels::combine_in_place<Operation>(target, operand, n);
+}
+
+// result[i] = op(source[i], scalar). `result` either is `source` itself or
+// shares no storage with it.
+template <typename Operation, typename T>
+void map(T* result, const T* source, T scalar, int n) noexcept {
+    if (short_vectors::apply<T>(n))
+        return short_vectors::apply_to<Operation>(result, source, scalar, n);
+    if constexpr (avx2_kernels::handles<Operation, T>) {
+        if (avx2_kernels::available())
+            return avx2_kernels::map<Operation>(result, source, scalar, n);
+    }
+    baseline_kernels::map<Operation>(result, source, scalar, n);
+}
+
+template <typename Combine, typename Term, typename T>
+T reduce_on_either(const T* lhs, const T* rhs, int n) noexcept {
+    if constexpr (avx2_kernels::handles<Combine, T> && avx2_kernels::handles<Term, T>) {
+        if (avx2_kernels::available()) return avx2_kernels::reduce<Combine, Term>(lhs, rhs, n);
+    }
+    return baseline_kernels::reduce<Combine, Term>(lhs, rhs, n);
+}
+
+// The reduction by Combine of the terms Term(lhs[i], rhs[i]), in the order
+// of operations::partial_results. A NaN result is numeric_limits' quiet
+// NaN, whichever NaN the arithmetic made, so that it too has the same bits
+// everywhere.
+template <typename Combine, typename Term, typename T>
+T reduce(const T* lhs, const T* rhs, int n) noexcept {
+    const T result = reduce_on_either<Combine, Term>(lhs, rhs, n);
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(result)) return std::numeric_limits<T>::quiet_NaN();
+    }
+    return result;
+}
+
+// The greatest of n values. Floating point takes it as -minimum(-x), the
+// same value and bits (IEEE 754's minimum and maximum mirror each other,
+// zeros and NaN included), which AVX2 reaches in fewer instructions: two
+// min_pd and an OR a register, where maximum needs a comparison more.
 template <typename T>
-inline void sum(T* result, const T* lhs, const T* rhs, int n) noexcept {
-    if (short_sums::apply<T>(n)) return short_sums::sum(result, lhs, rhs, n);
-    kernel_sum(result, lhs, rhs, n);
+T greatest(const T* values, int n) noexcept {
+    if constexpr (std::is_floating_point_v<T>) {
+        const T least = reduce<operations::Minimum, operations::Negate>(values, values, n);
+        return std::isnan(least) ? least : static_cast<T>(-least);
+    } else {
+        return reduce<operations::Maximum, operations::Left>(values, values, n);
+    }
 }
 
+template <typename T, bool = std::is_signed_v<T>>
+struct AsUnsigned {
+    using Type = T;
+};
 template <typename T>
-inline void add_to(T* target, const T* operand, int n) noexcept {
-    if (short_sums::apply<T>(n)) return short_sums::add_to(target, operand, n);
-    kernel_add_to(target, operand, n);
+struct AsUnsigned<T, true> {
+    using Type = std::make_unsigned_t<T>;
+};
+
+// The least of n integers read as unsigned: zero exactly where one of them
+// is zero, found by one reduction.
+template <typename T>
+auto least_as_unsigned(const T* values, int n) noexcept {
+    using Unsigned = typename AsUnsigned<T>::Type;
+    const auto* view = reinterpret_cast<const Unsigned*>(values);
+    return reduce<operations::Minimum, operations::Left>(view, view, n);
 }
 
-// Which kernels sums run on, for tests and benchmarks.
-inline const char* active() noexcept { return avx2_kernels::available() ? "avx2" : "baseline"; }
+// Which kernels an operation on T runs on, for tests and benchmarks; by
+// default addition's.
+template <typename T, typename Operation = operations::Add>
+const char* active() noexcept {
+    return on_avx2<Operation, T>() ? "avx2" : "baseline";
+}
 
 }  // namespace detail::kernels
 NUMERIC_VECTOR_DETAIL_END_NAMESPACE

@@ -1,0 +1,442 @@
+// The element-wise operations, each defined once, as Eigen's packet math
+// defines its own: `element`, which the portable loops apply to one element,
+// and, where AVX2 has the instructions, `lanes`, which the AVX2 loops apply to
+// a 32-byte register of elements. The two give every element the same bits.
+// The loops (baseline_kernels.hpp, avx2_kernels.hpp) know no operation by
+// name, so a new operation needs no new loop.
+//
+// Integers wrap around modulo 2^bits where T's own arithmetic would overflow;
+// floating point is IEEE 754 throughout.
+
+#ifndef NUMERIC_VECTOR_DETAIL_OPERATIONS_HPP
+#define NUMERIC_VECTOR_DETAIL_OPERATIONS_HPP
+
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include "config.hpp"
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+#include <immintrin.h>
+#endif
+
+NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
+namespace detail::operations {
+
+// The order of every reduction, which both kinds of loop keep: element i
+// goes to partial result i mod partial_results<T>, each partial result taking
+// its elements in increasing order; then the partial results are combined
+// in halves, p[j] = p[j] (+) p[j + half] for half = K/2, K/4, ..., 1, and p[0]
+// is the result. For float and double that is four AVX2 registers of
+// partial results, which keep four additions in flight; integers give the
+// same result in any order.
+template <typename T>
+constexpr int partial_results = std::is_same_v<T, float> ? 32 : 16;
+
+// Integer arithmetic in the unsigned type that T promotes to, which wraps
+// around where T's own would overflow: undefined for signed types, and for
+// unsigned short too, whose product is an int.
+template <typename T>
+constexpr bool wraps = std::is_integral_v<T> && !std::is_same_v<T, bool>;
+
+template <typename T>
+using Wrapping = std::make_unsigned_t<std::common_type_t<T, unsigned>>;
+
+template <typename T>
+constexpr Wrapping<T> wrapping(T value) noexcept {
+    return static_cast<Wrapping<T>>(value);
+}
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+
+// Which elements AVX2's lanes hold: every arithmetic type but bool and
+// long double.
+template <typename T>
+constexpr bool lane_type = std::is_same_v<T, double> || std::is_same_v<T, float> ||
+                           (std::is_integral_v<T> && !std::is_same_v<T, bool>);
+
+// Registers travel as __m256i whatever their elements; these view them as
+// their floating-point types, which costs no instruction.
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256d as_doubles(__m256i lanes) noexcept {
+    return _mm256_castsi256_pd(lanes);
+}
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256 as_floats(__m256i lanes) noexcept {
+    return _mm256_castsi256_ps(lanes);
+}
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i as_lanes(__m256d lanes) noexcept {
+    return _mm256_castpd_si256(lanes);
+}
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i as_lanes(__m256 lanes) noexcept {
+    return _mm256_castps_si256(lanes);
+}
+
+#endif
+
+struct Add {
+    template <typename T>
+    static constexpr T element(T lhs, T rhs) noexcept {
+        if constexpr (wraps<T>) {
+            return static_cast<T>(static_cast<Wrapping<T>>(wrapping(lhs) + wrapping(rhs)));
+        } else {
+            return static_cast<T>(lhs + rhs);
+        }
+    }
+
+    // -0, not +0, for floating point: -0 + x is x for every x, -0 too.
+    template <typename T>
+    static constexpr T identity() noexcept {
+        if constexpr (std::is_floating_point_v<T>) {
+            return static_cast<T>(-0.0);
+        } else {
+            return T(0);
+        }
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    // Integers add modulo 2^bits in any lane width.
+    template <typename T>
+    static constexpr bool has_lanes = lane_type<T>;
+
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i rhs) noexcept {
+        if constexpr (std::is_same_v<T, double>) {
+            return as_lanes(_mm256_add_pd(as_doubles(lhs), as_doubles(rhs)));
+        } else if constexpr (std::is_same_v<T, float>) {
+            return as_lanes(_mm256_add_ps(as_floats(lhs), as_floats(rhs)));
+        } else if constexpr (sizeof(T) == 1) {
+            return _mm256_add_epi8(lhs, rhs);
+        } else if constexpr (sizeof(T) == 2) {
+            return _mm256_add_epi16(lhs, rhs);
+        } else if constexpr (sizeof(T) == 4) {
+            return _mm256_add_epi32(lhs, rhs);
+        } else {
+            return _mm256_add_epi64(lhs, rhs);
+        }
+    }
+#endif
+};
+
+struct Subtract {
+    template <typename T>
+    static constexpr T element(T lhs, T rhs) noexcept {
+        if constexpr (wraps<T>) {
+            return static_cast<T>(static_cast<Wrapping<T>>(wrapping(lhs) - wrapping(rhs)));
+        } else {
+            return static_cast<T>(lhs - rhs);
+        }
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    template <typename T>
+    static constexpr bool has_lanes = lane_type<T>;
+
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i rhs) noexcept {
+        if constexpr (std::is_same_v<T, double>) {
+            return as_lanes(_mm256_sub_pd(as_doubles(lhs), as_doubles(rhs)));
+        } else if constexpr (std::is_same_v<T, float>) {
+            return as_lanes(_mm256_sub_ps(as_floats(lhs), as_floats(rhs)));
+        } else if constexpr (sizeof(T) == 1) {
+            return _mm256_sub_epi8(lhs, rhs);
+        } else if constexpr (sizeof(T) == 2) {
+            return _mm256_sub_epi16(lhs, rhs);
+        } else if constexpr (sizeof(T) == 4) {
+            return _mm256_sub_epi32(lhs, rhs);
+        } else {
+            return _mm256_sub_epi64(lhs, rhs);
+        }
+    }
+#endif
+};
+
+struct Multiply {
+    template <typename T>
+    static constexpr T element(T lhs, T rhs) noexcept {
+        if constexpr (wraps<T>) {
+            return static_cast<T>(static_cast<Wrapping<T>>(wrapping(lhs) * wrapping(rhs)));
+        } else {
+            return static_cast<T>(lhs * rhs);
+        }
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    // AVX2 multiplies integers of 2 and 4 bytes only, keeping the low half
+    // of each product: the product modulo 2^bits.
+    template <typename T>
+    static constexpr bool has_lanes = lane_type<T> && (std::is_floating_point_v<T> ||
+                                                       sizeof(T) == 2 || sizeof(T) == 4);
+
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i rhs) noexcept {
+        if constexpr (std::is_same_v<T, double>) {
+            return as_lanes(_mm256_mul_pd(as_doubles(lhs), as_doubles(rhs)));
+        } else if constexpr (std::is_same_v<T, float>) {
+            return as_lanes(_mm256_mul_ps(as_floats(lhs), as_floats(rhs)));
+        } else if constexpr (sizeof(T) == 2) {
+            return _mm256_mullo_epi16(lhs, rhs);
+        } else {
+            return _mm256_mullo_epi32(lhs, rhs);
+        }
+    }
+#endif
+};
+
+// Negation takes the shape of an operation with a scalar, and ignores it.
+struct Negate {
+    template <typename T>
+    static constexpr T element(T value, T /*ignored*/ = T()) noexcept {
+        if constexpr (wraps<T>) {
+            return static_cast<T>(static_cast<Wrapping<T>>(Wrapping<T>(0) - wrapping(value)));
+        } else {
+            // The sign bit flipped, NaN's too.
+            return static_cast<T>(-value);
+        }
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    template <typename T>
+    static constexpr bool has_lanes = lane_type<T>;
+
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i value,
+                                                           __m256i /*ignored*/) noexcept {
+        if constexpr (std::is_same_v<T, double>) {
+            return as_lanes(_mm256_xor_pd(as_doubles(value), _mm256_set1_pd(-0.0)));
+        } else if constexpr (std::is_same_v<T, float>) {
+            return as_lanes(_mm256_xor_ps(as_floats(value), _mm256_set1_ps(-0.0F)));
+        } else {
+            return Subtract::lanes<T>(_mm256_setzero_si256(), value);
+        }
+    }
+#endif
+};
+
+// The operators check integer divisors before they divide: none is zero
+// here.
+struct Divide {
+    template <typename T>
+    static constexpr T element(T lhs, T rhs) noexcept {
+        if constexpr (wraps<T> && std::is_signed_v<T>) {
+            // MIN / -1 overflows, and x86's division traps on it; its
+            // quotient modulo 2^bits is MIN, which negation gives.
+            if (rhs == T(-1)) return Negate::element(lhs);
+        }
+        return static_cast<T>(lhs / rhs);
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    // AVX2 divides no integers. 32-bit ones divide exactly as doubles: with
+    // |lhs|, |rhs| < 2^31 the rounded double quotient is off by less than
+    // the distance from the exact one to the next integer, so it truncates
+    // to the same integer; MIN / -1 converts to the x86 "indefinite integer"
+    // 0x80000000, which is MIN.
+    template <typename T>
+    static constexpr bool has_lanes = lane_type<T> && (std::is_floating_point_v<T> ||
+                                                       (sizeof(T) == 4 && std::is_signed_v<T>));
+
+    // Four 32-bit quotients, through doubles.
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m128i quotients(__m128i dividends,
+                                                               __m128i divisors) noexcept {
+        return _mm256_cvttpd_epi32(
+            _mm256_div_pd(_mm256_cvtepi32_pd(dividends), _mm256_cvtepi32_pd(divisors)));
+    }
+
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i rhs) noexcept {
+        if constexpr (std::is_same_v<T, double>) {
+            return as_lanes(_mm256_div_pd(as_doubles(lhs), as_doubles(rhs)));
+        } else if constexpr (std::is_same_v<T, float>) {
+            return as_lanes(_mm256_div_ps(as_floats(lhs), as_floats(rhs)));
+        } else {
+            const __m128i low = quotients(_mm256_castsi256_si128(lhs), _mm256_castsi256_si128(rhs));
+            const __m128i high =
+                quotients(_mm256_extracti128_si256(lhs, 1), _mm256_extracti128_si256(rhs, 1));
+            return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        }
+    }
+#endif
+};
+
+// IEEE 754-2019 minimum and maximum for floating point: a NaN operand gives
+// a NaN, and -0 is less than +0. Neither depends on the order of its
+// operands, so reductions by them give one value in every order.
+template <typename T>
+bool is_nan(T value) noexcept {
+    if constexpr (std::is_floating_point_v<T>) {
+        return std::isnan(value);
+    } else {
+        return false;
+    }
+}
+
+struct Minimum {
+    template <typename T>
+    static T element(T lhs, T rhs) noexcept {
+        if constexpr (std::is_floating_point_v<T>) {
+            if (is_nan(lhs)) return lhs;
+            if (is_nan(rhs) || rhs < lhs) return rhs;
+            if (lhs < rhs) return lhs;
+            return std::signbit(lhs) ? lhs : rhs;  // equal: zeros of either sign
+        } else {
+            return rhs < lhs ? rhs : lhs;
+        }
+    }
+
+    template <typename T>
+    static constexpr T identity() noexcept {
+        if constexpr (std::is_floating_point_v<T>) {
+            return std::numeric_limits<T>::infinity();
+        } else {
+            return (std::numeric_limits<T>::max)();
+        }
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    template <typename T>
+    static constexpr bool has_lanes = lane_type<T> && (sizeof(T) < 8 || std::is_same_v<T, double> ||
+                                                       std::is_signed_v<T>);
+
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i rhs) noexcept {
+        if constexpr (std::is_same_v<T, double>) {
+            // min_pd gives its second operand where either is NaN, or both
+            // are equal: the OR of both orders is the NaN, or the -0.
+            const __m256d one = _mm256_min_pd(as_doubles(lhs), as_doubles(rhs));
+            const __m256d other = _mm256_min_pd(as_doubles(rhs), as_doubles(lhs));
+            return as_lanes(_mm256_or_pd(one, other));
+        } else if constexpr (std::is_same_v<T, float>) {
+            const __m256 one = _mm256_min_ps(as_floats(lhs), as_floats(rhs));
+            const __m256 other = _mm256_min_ps(as_floats(rhs), as_floats(lhs));
+            return as_lanes(_mm256_or_ps(one, other));
+        } else if constexpr (sizeof(T) == 8) {
+            return _mm256_blendv_epi8(lhs, rhs, _mm256_cmpgt_epi64(lhs, rhs));
+        } else if constexpr (std::is_signed_v<T>) {
+            if constexpr (sizeof(T) == 1) {
+                return _mm256_min_epi8(lhs, rhs);
+            } else if constexpr (sizeof(T) == 2) {
+                return _mm256_min_epi16(lhs, rhs);
+            } else {
+                return _mm256_min_epi32(lhs, rhs);
+            }
+        } else {
+            if constexpr (sizeof(T) == 1) {
+                return _mm256_min_epu8(lhs, rhs);
+            } else if constexpr (sizeof(T) == 2) {
+                return _mm256_min_epu16(lhs, rhs);
+            } else {
+                return _mm256_min_epu32(lhs, rhs);
+            }
+        }
+    }
+#endif
+};
+
+struct Maximum {
+    template <typename T>
+    static T element(T lhs, T rhs) noexcept {
+        if constexpr (std::is_floating_point_v<T>) {
+            if (is_nan(lhs)) return lhs;
+            if (is_nan(rhs) || lhs < rhs) return rhs;
+            if (rhs < lhs) return lhs;
+            return std::signbit(lhs) ? rhs : lhs;  // equal: zeros of either sign
+        } else {
+            return lhs < rhs ? rhs : lhs;
+        }
+    }
+
+    template <typename T>
+    static constexpr T identity() noexcept {
+        if constexpr (std::is_floating_point_v<T>) {
+            return -std::numeric_limits<T>::infinity();
+        } else {
+            return std::numeric_limits<T>::lowest();
+        }
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    // Floating-point maxima are taken as -minimum(-x) (kernels::greatest).
+    template <typename T>
+    static constexpr bool has_lanes = Minimum::has_lanes<T> && !std::is_floating_point_v<T>;
+
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i rhs) noexcept {
+        if constexpr (sizeof(T) == 8) {
+            return _mm256_blendv_epi8(lhs, rhs, _mm256_cmpgt_epi64(rhs, lhs));
+        } else if constexpr (std::is_signed_v<T>) {
+            if constexpr (sizeof(T) == 1) {
+                return _mm256_max_epi8(lhs, rhs);
+            } else if constexpr (sizeof(T) == 2) {
+                return _mm256_max_epi16(lhs, rhs);
+            } else {
+                return _mm256_max_epi32(lhs, rhs);
+            }
+        } else {
+            if constexpr (sizeof(T) == 1) {
+                return _mm256_max_epu8(lhs, rhs);
+            } else if constexpr (sizeof(T) == 2) {
+                return _mm256_max_epu16(lhs, rhs);
+            } else {
+                return _mm256_max_epu32(lhs, rhs);
+            }
+        }
+    }
+#endif
+};
+
+// An operation with its operands swapped, for a scalar on the left: s - a
+// is Reversed<Subtract> of a's elements with s.
+template <typename Operation>
+struct Reversed {
+    template <typename T>
+    static constexpr T element(T value, T scalar) noexcept {
+        return Operation::element(scalar, value);
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    template <typename T>
+    static constexpr bool has_lanes = Operation::template has_lanes<T>;
+
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i values,
+                                                           __m256i scalar) noexcept {
+        return Operation::template lanes<T>(scalar, values);
+    }
+#endif
+};
+
+// The left operand as it is: the terms of sum(), min() and max().
+struct Left {
+    template <typename T>
+    static constexpr T element(T lhs, T /*rhs*/) noexcept {
+        return lhs;
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    template <typename T>
+    static constexpr bool has_lanes = lane_type<T>;
+
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i /*rhs*/) noexcept {
+        return lhs;
+    }
+#endif
+};
+
+// Whether an operation's result, followed by an addition, is one that a
+// compiler may fuse with it into a multiply-add: only floating-point
+// products.
+template <typename Operation, typename T>
+constexpr bool fusable = std::is_same_v<Operation, Multiply>&& std::is_floating_point_v<T>;
+
+// Whether an operation divides by its right operand, or (reversed) by its
+// left, which for integers must not be zero.
+template <typename Operation>
+constexpr bool divides_by_rhs = std::is_same_v<Operation, Divide>;
+template <typename Operation>
+constexpr bool divides_by_lhs = std::is_same_v<Operation, Reversed<Divide>>;
+
+}  // namespace detail::operations
+NUMERIC_VECTOR_DETAIL_END_NAMESPACE
+
+#endif
