@@ -83,23 +83,20 @@ inline void apply_to(T* result, const T* lhs, Rhs rhs, int n) noexcept {
 
 }  // namespace short_vectors
 
-// result[i] = op(lhs[i], rhs[i]). `result` shares no storage with the
-// operands; they may share theirs.
+// The kernels proper, for vectors of 128 bytes and more; out of line, so that
+// the short path in the entries below stays small enough to inline.
+namespace long_vectors {
+
 template <typename Operation, typename T>
-void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
-    if (short_vectors::apply<T>(n)) return short_vectors::apply_to<Operation>(result, lhs, rhs, n);
+NUMERIC_VECTOR_DETAIL_NOINLINE void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
     if constexpr (avx2_kernels::handles<Operation, T>) {
         if (avx2_kernels::available()) return avx2_kernels::combine<Operation>(result, lhs, rhs, n);
     }
     baseline_kernels::combine<Operation>(result, lhs, rhs, n);
 }
 
-// target[i] = op(target[i], operand[i]). `operand` either is `target`
-// itself or shares no storage with it.
 template <typename Operation, typename T>
-void combine_in_place(T* target, const T* operand, int n) noexcept {
-    if (short_vectors::apply<T>(n))
-        return short_vectors::apply_to<Operation>(target, target, operand, n);
+NUMERIC_VECTOR_DETAIL_NOINLINE void combine_in_place(T* target, const T* operand, int n) noexcept {
     if constexpr (avx2_kernels::handles<Operation, T>) {
         if (avx2_kernels::available())
             return avx2_kernels::combine_in_place<Operation>(target, operand, n);
@@ -107,17 +104,41 @@ void combine_in_place(T* target, const T* operand, int n) noexcept {
     baseline_kernels::combine_in_place<Operation>(target, operand, n);
 }
 
-// result[i] = op(source[i], scalar). `result` either is `source` itself or
-// shares no storage with it.
 template <typename Operation, typename T>
-void map(T* result, const T* source, T scalar, int n) noexcept {
-    if (short_vectors::apply<T>(n))
-        return short_vectors::apply_to<Operation>(result, source, scalar, n);
+NUMERIC_VECTOR_DETAIL_NOINLINE void map(T* result, const T* source, T scalar, int n) noexcept {
     if constexpr (avx2_kernels::handles<Operation, T>) {
         if (avx2_kernels::available())
             return avx2_kernels::map<Operation>(result, source, scalar, n);
     }
     baseline_kernels::map<Operation>(result, source, scalar, n);
+}
+
+}  // namespace long_vectors
+
+// result[i] = op(lhs[i], rhs[i]). `result` shares no storage with the
+// operands; they may share theirs.
+template <typename Operation, typename T>
+inline void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
+    if (short_vectors::apply<T>(n)) return short_vectors::apply_to<Operation>(result, lhs, rhs, n);
+    long_vectors::combine<Operation>(result, lhs, rhs, n);
+}
+
+// target[i] = op(target[i], operand[i]). `operand` either is `target`
+// itself or shares no storage with it.
+template <typename Operation, typename T>
+inline void combine_in_place(T* target, const T* operand, int n) noexcept {
+    if (short_vectors::apply<T>(n))
+        return short_vectors::apply_to<Operation>(target, target, operand, n);
+    long_vectors::combine_in_place<Operation>(target, operand, n);
+}
+
+// result[i] = op(source[i], scalar). `result` either is `source` itself or
+// shares no storage with it.
+template <typename Operation, typename T>
+inline void map(T* result, const T* source, T scalar, int n) noexcept {
+    if (short_vectors::apply<T>(n))
+        return short_vectors::apply_to<Operation>(result, source, scalar, n);
+    long_vectors::map<Operation>(result, source, scalar, n);
 }
 
 template <typename Combine, typename Term, typename T>
