@@ -210,6 +210,26 @@ TEST(Reader, TargetThatHeldElementsKeepsItsCount) {
     EXPECT_EQ(elements_of(vector), (std::vector<int>{0, 7}));
 }
 
+TEST(Reader, StorageThatHeldOtherValuesReadsAsZerosAndTokens) {
+    // A block of the line's size, written all over and freed just before, is
+    // the one that the line is likely to get: none of its old values may show,
+    // past the link that a kept block holds at its start either.
+    Vector<int> vector = Vector<int>{8, 9, 10};
+    {
+        Vector<int> used;
+        while (used.length() < 100) used.append(-1);
+    }
+    std::string line = "100";
+    std::vector<int> expected{0, 0, 0};
+    for (int i = 3; i < 100; ++i) {
+        line += i == 50 ? " " : " 7";  // an empty token holds no number: 0
+        expected.push_back(i == 50 ? 0 : 7);
+    }
+    std::istringstream input(line);
+    input >> vector;
+    EXPECT_EQ(elements_of(vector), expected);
+}
+
 TEST(Reader, LongLinesReadWhole) {
     std::string line = "150";
     std::vector<int> expected;

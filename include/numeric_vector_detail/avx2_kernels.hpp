@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "baseline_kernels.hpp"
@@ -313,6 +314,62 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET T reduce(const T* lhs, const T* rhs, int n) no
     return result;
 }
 
+// All ones in each lane where either operand is NaN.
+template <typename T>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i unordered(__m256i lhs, __m256i rhs) noexcept {
+    if constexpr (std::is_same_v<T, double>) {
+        return operations::as_lanes(
+            _mm256_cmp_pd(operations::as_doubles(lhs), operations::as_doubles(rhs), _CMP_UNORD_Q));
+    } else {
+        return operations::as_lanes(
+            _mm256_cmp_ps(operations::as_floats(lhs), operations::as_floats(rhs), _CMP_UNORD_Q));
+    }
+}
+
+// The least or greatest of n floating-point values by one min_pd or max_pd
+// a register (Quick: operations::Unordered), where the exact lanes take
+// three or four, and an unordered comparison a pair of registers. Gives
+// false, leaving the answer to the exact reduction, where a value is NaN or
+// the result is a zero: only there does the instruction's answer hang on the
+// order of its operands. Anywhere else the extreme has one value and one
+// pattern of bits. The answer comes back as the value, with NaN for "none":
+// through a reference it took a store and a load more.
+template <typename Quick, typename T>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET T quick_extreme(const T* values, int n) noexcept {
+    constexpr int width = lanes<T>;
+    const T identity = Quick::template identity<T>();
+    // Two registers suffice: min_pd and max_pd take one cycle.
+    __m256i extreme0 = broadcast(identity);
+    __m256i extreme1 = extreme0;
+    __m256i nan = _mm256_setzero_si256();
+    int i = 0;
+    for (; n - i >= 4 * width; i += 4 * width) {
+        const __m256i values0 = load(values + i);
+        const __m256i values1 = load(values + i + width);
+        const __m256i values2 = load(values + i + 2 * width);
+        const __m256i values3 = load(values + i + 3 * width);
+        extreme0 = Quick::template lanes<T>(extreme0, Quick::template lanes<T>(values0, values2));
+        extreme1 = Quick::template lanes<T>(extreme1, Quick::template lanes<T>(values1, values3));
+        nan = _mm256_or_si256(nan, _mm256_or_si256(unordered<T>(values0, values1),
+                                                   unordered<T>(values2, values3)));
+    }
+    for (; n - i >= width; i += width) {
+        const __m256i rest = load(values + i);
+        extreme0 = Quick::template lanes<T>(extreme0, rest);
+        nan = _mm256_or_si256(nan, unordered<T>(rest, rest));
+    }
+    if (i < n) {
+        const __m256i last = load_first(values + i, n - i, identity);
+        extreme1 = Quick::template lanes<T>(extreme1, last);
+        nan = _mm256_or_si256(nan, unordered<T>(last, last));
+    }
+    constexpr T none = std::numeric_limits<T>::quiet_NaN();
+    if (_mm256_testz_si256(nan, nan) == 0) return none;
+    const __m256i extremes = Quick::template lanes<T>(extreme0, extreme1);
+    const T result = first_element<T>(halve_lanes<Quick, T>(extremes));
+    return result != T(0) ? result : none;
+}
+
 }  // namespace detail::avx2_kernels
 NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 
@@ -337,6 +394,11 @@ void map(T* /*result*/, const T* /*source*/, T /*scalar*/, int /*n*/) noexcept {
 
 template <typename Combine, typename Term, typename T>
 T reduce(const T* /*lhs*/, const T* /*rhs*/, int /*n*/) noexcept {
+    return T();
+}
+
+template <typename Quick, typename T>
+T quick_extreme(const T* /*values*/, int /*n*/) noexcept {
     return T();
 }
 

@@ -162,13 +162,35 @@ T reduce(const T* lhs, const T* rhs, int n) noexcept {
     return result;
 }
 
-// The greatest of n values. Floating point takes it as -minimum(-x), the
-// same value and bits (IEEE 754's minimum and maximum mirror each other,
-// zeros and NaN included), which AVX2 reaches in fewer instructions: two
-// min_pd and an OR a register, where maximum needs a comparison more.
+// The least of n values, quick where it can be (avx2_kernels::quick_extreme).
+template <typename T>
+T least(const T* values, int n) noexcept {
+    if constexpr (avx2_kernels::handles<operations::Unordered<operations::Minimum>, T>) {
+        if (avx2_kernels::available()) {
+            const T quick =
+                avx2_kernels::quick_extreme<operations::Unordered<operations::Minimum>>(values, n);
+            if (!std::isnan(quick)) return quick;
+        }
+    }
+    return reduce<operations::Minimum, operations::Left>(values, values, n);
+}
+
+// The greatest of n values. Exactly, floating point takes it as
+// -minimum(-x), the same value and bits (IEEE 754's minimum and maximum
+// mirror each other, zeros and NaN included), which AVX2 reaches in fewer
+// instructions: two min_pd and an OR a register, where maximum needs a
+// comparison more.
 template <typename T>
 T greatest(const T* values, int n) noexcept {
     if constexpr (std::is_floating_point_v<T>) {
+        if constexpr (avx2_kernels::handles<operations::Unordered<operations::Maximum>, T>) {
+            if (avx2_kernels::available()) {
+                const T quick =
+                    avx2_kernels::quick_extreme<operations::Unordered<operations::Maximum>>(values,
+                                                                                            n);
+                if (!std::isnan(quick)) return quick;
+            }
+        }
         const T least = reduce<operations::Minimum, operations::Negate>(values, values, n);
         return std::isnan(least) ? least : static_cast<T>(-least);
     } else {

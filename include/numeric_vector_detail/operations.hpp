@@ -384,6 +384,35 @@ struct Maximum {
 #endif
 };
 
+// min_pd and max_pd alone, for float and double: IEEE 754's minimum and
+// maximum except where an operand is NaN or both are zeros, where they give
+// their second operand. The kernels' quick extremes use them, and check for
+// both cases (kernels::least and kernels::greatest).
+template <typename Exact>
+struct Unordered {
+    template <typename T>
+    static constexpr T identity() noexcept {
+        return Exact::template identity<T>();
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    template <typename T>
+    static constexpr bool has_lanes = std::is_same_v<T, double> || std::is_same_v<T, float>;
+
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i rhs) noexcept {
+        constexpr bool least = std::is_same_v<Exact, Minimum>;
+        if constexpr (std::is_same_v<T, double>) {
+            return as_lanes(least ? _mm256_min_pd(as_doubles(lhs), as_doubles(rhs))
+                                  : _mm256_max_pd(as_doubles(lhs), as_doubles(rhs)));
+        } else {
+            return as_lanes(least ? _mm256_min_ps(as_floats(lhs), as_floats(rhs))
+                                  : _mm256_max_ps(as_floats(lhs), as_floats(rhs)));
+        }
+    }
+#endif
+};
+
 // An operation with its operands swapped, for a scalar on the left: s - a
 // is Reversed<Subtract> of a's elements with s.
 template <typename Operation>

@@ -267,6 +267,13 @@ private:
         std::uint32_t head = 0;
         for (int taken = 0; taken < 9 && is_digit(*p); ++taken, ++p)
             head = head * 10 + static_cast<unsigned>(*p - '0');
+        // Up to nine digits, as nearly every token has, fit an int as they are.
+        if (!is_digit(*p) && p != digits) {
+            if (!ends_token(p, end)) return nullptr;
+            const auto headValue = static_cast<int>(head);
+            value = negative ? -headValue : headValue;
+            return p;
+        }
         std::uint64_t magnitude = head;  // wraps past 19 digits, which go to the stream
         for (; is_digit(*p); ++p) magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
         const auto digitCount = p - digits;
