@@ -350,8 +350,8 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET T quick_extreme(const T* values, int n) noexce
         const __m256i values3 = load(values + i + 3 * width);
         extreme0 = Quick::template lanes<T>(extreme0, Quick::template lanes<T>(values0, values2));
         extreme1 = Quick::template lanes<T>(extreme1, Quick::template lanes<T>(values1, values3));
-        nan = _mm256_or_si256(nan, _mm256_or_si256(unordered<T>(values0, values1),
-                                                   unordered<T>(values2, values3)));
+        nan = _mm256_or_si256(
+            nan, _mm256_or_si256(unordered<T>(values0, values1), unordered<T>(values2, values3)));
     }
     for (; n - i >= width; i += width) {
         const __m256i rest = load(values + i);
