@@ -191,8 +191,8 @@ T greatest(const T* values, int n) noexcept {
                 if (!std::isnan(quick)) return quick;
             }
         }
-        const T least = reduce<operations::Minimum, operations::Negate>(values, values, n);
-        return std::isnan(least) ? least : static_cast<T>(-least);
+        const T leastNegated = reduce<operations::Minimum, operations::Negate>(values, values, n);
+        return std::isnan(leastNegated) ? leastNegated : static_cast<T>(-leastNegated);
     } else {
         return reduce<operations::Maximum, operations::Left>(values, values, n);
     }
