@@ -283,7 +283,7 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET T reduce(const T* lhs, const T* rhs, int n) no
         partial3 = Combine::template lanes<T>(partial3, termAt(i + 3 * width));
     }
     // What is left goes to the registers in turn, the last one in part.
-    const auto takeRest = [&](__m256i& partial) NUMERIC_VECTOR_DETAIL_AVX2_TARGET {
+    const auto takeRest = [&](__m256i& partial) NUMERIC_VECTOR_DETAIL_AVX2_INLINE {
         if (n - i >= width) {
             partial = Combine::template lanes<T>(partial, termAt(i));
             i += width;

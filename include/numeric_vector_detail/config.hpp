@@ -87,6 +87,9 @@
     !defined(NUMERIC_VECTOR_BASELINE_KERNELS)
 #define NUMERIC_VECTOR_DETAIL_AVX2 1
 #define NUMERIC_VECTOR_DETAIL_AVX2_TARGET __attribute__((target("avx2")))
+// For a lambda that a kernel calls more than once: GCC left such a one out of
+// line, with the registers it works on passed through memory.
+#define NUMERIC_VECTOR_DETAIL_AVX2_INLINE __attribute__((target("avx2"), always_inline))
 #else
 #define NUMERIC_VECTOR_DETAIL_AVX2 0
 #endif
