@@ -328,12 +328,12 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i unordered(__m256i lhs, __m256i 
 
 // The least or greatest of n floating-point values by one min_pd or max_pd
 // a register (Quick: operations::Unordered), where the exact lanes take
-// three or four, and an unordered comparison a pair of registers. Gives
-// false, leaving the answer to the exact reduction, where a value is NaN or
-// the result is a zero: only there does the instruction's answer hang on the
+// three or four, and an unordered comparison a pair of registers. Gives NaN,
+// leaving the answer to the exact reduction, where a value is NaN or the
+// result is a zero: only there does the instruction's answer hang on the
 // order of its operands. Anywhere else the extreme has one value and one
-// pattern of bits. The answer comes back as the value, with NaN for "none":
-// through a reference it took a store and a load more.
+// pattern of bits. NaN stands for "none" in the value returned, since an
+// answer through a reference took a store and a load more.
 template <typename Quick, typename T>
 NUMERIC_VECTOR_DETAIL_AVX2_TARGET T quick_extreme(const T* values, int n) noexcept {
     constexpr int width = lanes<T>;

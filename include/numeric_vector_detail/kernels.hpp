@@ -162,15 +162,23 @@ T reduce(const T* lhs, const T* rhs, int n) noexcept {
     return result;
 }
 
-// The least of n values, quick where it can be (avx2_kernels::quick_extreme).
+// The extreme by avx2_kernels::quick_extreme where AVX2 runs, else NaN,
+// which leaves it to the exact reduction.
+template <typename Exact, typename T>
+T quick_extreme(const T* values, int n) noexcept {
+    using Quick = operations::Unordered<Exact>;
+    if constexpr (avx2_kernels::handles<Quick, T>) {
+        if (avx2_kernels::available()) return avx2_kernels::quick_extreme<Quick>(values, n);
+    }
+    return std::numeric_limits<T>::quiet_NaN();
+}
+
+// The least of n values.
 template <typename T>
 T least(const T* values, int n) noexcept {
-    if constexpr (avx2_kernels::handles<operations::Unordered<operations::Minimum>, T>) {
-        if (avx2_kernels::available()) {
-            const T quick =
-                avx2_kernels::quick_extreme<operations::Unordered<operations::Minimum>>(values, n);
-            if (!std::isnan(quick)) return quick;
-        }
+    if constexpr (std::is_floating_point_v<T>) {
+        const T quick = quick_extreme<operations::Minimum>(values, n);
+        if (!std::isnan(quick)) return quick;
     }
     return reduce<operations::Minimum, operations::Left>(values, values, n);
 }
@@ -183,14 +191,8 @@ T least(const T* values, int n) noexcept {
 template <typename T>
 T greatest(const T* values, int n) noexcept {
     if constexpr (std::is_floating_point_v<T>) {
-        if constexpr (avx2_kernels::handles<operations::Unordered<operations::Maximum>, T>) {
-            if (avx2_kernels::available()) {
-                const T quick =
-                    avx2_kernels::quick_extreme<operations::Unordered<operations::Maximum>>(values,
-                                                                                            n);
-                if (!std::isnan(quick)) return quick;
-            }
-        }
+        const T quick = quick_extreme<operations::Maximum>(values, n);
+        if (!std::isnan(quick)) return quick;
         const T leastNegated = reduce<operations::Minimum, operations::Negate>(values, values, n);
         return std::isnan(leastNegated) ? leastNegated : static_cast<T>(-leastNegated);
     } else {
