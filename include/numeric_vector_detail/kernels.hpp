@@ -35,17 +35,15 @@ namespace short_vectors {
 
 template <typename T>
 constexpr int block_size = sizeof(T) < 16 ? static_cast<int>(16 / sizeof(T)) : 1;
-template <typename T>
-using Block = std::make_integer_sequence<int, block_size<T>>;
 
 template <typename T>
 inline bool apply(int n) noexcept {
     return static_cast<unsigned>(n) * sizeof(T) < 128;
 }
 
-// A block of 16 bytes, which compilers turn into vector code. Every result
-// of the block is formed before any is written, so `result` may be either
-// operand.
+// A block of up to 16 bytes, which compilers turn into vector code. Every
+// result of the block is formed before any is written, so `result` may be
+// either operand.
 template <typename Operation, typename T, typename Rhs, int... K>
 inline void block(T* result, const T* lhs, Rhs rhs,
                   std::integer_sequence<int, K...> /*block*/) noexcept {
@@ -63,21 +61,58 @@ inline T advance(T scalar, unsigned /*by*/) noexcept {
     return scalar;
 }
 
-// result[i] = op(lhs[i], rhs[i]) or op(lhs[i], scalar). Pointers that step,
-// counted down from counts found once: indexes took a register more, which
-// 32-bit x86 has none to spare of, and a test of the length left each block
-// took a tenth of a short sum's time.
+// Fewer elements than a block: a part of one for each binary digit of n, from
+// `Digit` down. The largest part goes first, so that each starts as aligned as
+// its size where the storage is.
+template <int Digit, typename Operation, typename T, typename Rhs>
+inline void digits_from(T* result, const T* lhs, Rhs rhs, unsigned n) noexcept {
+    constexpr unsigned elements = 1U << Digit;
+    if (n & elements) {
+        block<Operation>(result, lhs, rhs,
+                         std::make_integer_sequence<int, static_cast<int>(elements)>());
+        result += elements;
+        lhs += elements;
+        rhs = advance(rhs, elements);
+    }
+    if constexpr (Digit > 0) digits_from<Digit - 1, Operation>(result, lhs, rhs, n);
+}
+
+constexpr int binary_digits(unsigned n) noexcept {
+    int digits = 0;
+    for (; n != 0; n /= 2) ++digits;
+    return digits;
+}
+
+// Two shapes, each the quicker where it is used. 64-bit targets count whole
+// blocks down and then the elements left. 32-bit x86 has no register to spare
+// for a count, and spilled it: there the blocks run to a distance from the
+// end, and what is left goes a binary digit at a time, with no loop.
+constexpr bool counts_down = sizeof(void*) >= 8;
+
+// result[i] = op(lhs[i], rhs[i]) or op(lhs[i], scalar), by pointers that step:
+// indexes took a register more.
 template <typename Operation, typename T, typename Rhs>
 inline void apply_to(T* result, const T* lhs, Rhs rhs, int n) noexcept {
-    constexpr auto step = static_cast<unsigned>(block_size<T>);
-    for (unsigned blocks = static_cast<unsigned>(n) / step; blocks != 0;
-         --blocks, result += step, lhs += step) {
-        block<Operation>(result, lhs, rhs, Block<T>());
+    constexpr int step = block_size<T>;
+    const auto nextBlock = [&] {
+        block<Operation>(result, lhs, rhs, std::make_integer_sequence<int, step>());
+        result += step;
+        lhs += step;
         rhs = advance(rhs, step);
-    }
-    for (unsigned rest = static_cast<unsigned>(n) % step; rest != 0; --rest, ++result, ++lhs) {
-        *result = Operation::element(*lhs, baseline_kernels::operand_at(rhs, 0));
-        rhs = advance(rhs, 1);
+    };
+    if constexpr (counts_down) {
+        for (auto blocks = static_cast<unsigned>(n) / step; blocks != 0; --blocks) nextBlock();
+        for (auto rest = static_cast<unsigned>(n) % step; rest != 0; --rest) {
+            *result++ = Operation::element(*lhs++, baseline_kernels::operand_at(rhs, 0));
+            rhs = advance(rhs, 1);
+        }
+    } else {
+        T* const end = result + n;
+        while (end - result >= step) nextBlock();
+        // The distance left, not n: n would take one more register across the loop.
+        if constexpr (step > 1)
+            digits_from<binary_digits(step - 1) - 1, Operation>(
+                result, lhs, rhs, static_cast<unsigned>(end - result));
     }
 }
 
