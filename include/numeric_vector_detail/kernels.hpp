@@ -84,9 +84,10 @@ constexpr int binary_digits(unsigned n) noexcept {
 }
 
 // Two shapes, each the quicker where it is used. 64-bit targets count whole
-// blocks down and then the elements left. 32-bit x86 has no register to spare
-// for a count, and spilled it: there the blocks run to a distance from the
-// end, and what is left goes a binary digit at a time, with no loop.
+// blocks down and then the elements left. On 32-bit targets the blocks run to
+// a distance from the end, and what is left goes a binary digit at a time,
+// with no loop: 32-bit x86 has no register to spare for a count, and GCC
+// spilled it.
 constexpr bool counts_down = sizeof(void*) >= 8;
 
 // result[i] = op(lhs[i], rhs[i]) or op(lhs[i], scalar), by pointers that step:
