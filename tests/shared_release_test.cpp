@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,18 +31,24 @@ namespace counting_allocator {
 inline std::atomic<std::size_t> allocations{0};
 inline std::atomic<std::size_t> frees{0};
 inline std::atomic<std::ptrdiff_t> live_blocks{0};
+inline std::atomic<std::ptrdiff_t> live_bytes{0};
 }  // namespace counting_allocator
 
 namespace {
 [[maybe_unused]] const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(
-    [](const volatile void* /*block*/, std::size_t /*bytes*/) {
+    [](const volatile void* /*block*/, std::size_t bytes) {
         counting_allocator::allocations.fetch_add(1, std::memory_order_relaxed);
         counting_allocator::live_blocks.fetch_add(1, std::memory_order_relaxed);
+        counting_allocator::live_bytes.fetch_add(static_cast<std::ptrdiff_t>(bytes),
+                                                 std::memory_order_relaxed);
     },
     [](const volatile void* block) {
         if (block == nullptr) return;
         counting_allocator::frees.fetch_add(1, std::memory_order_relaxed);
         counting_allocator::live_blocks.fetch_sub(1, std::memory_order_relaxed);
+        counting_allocator::live_bytes.fetch_sub(
+            static_cast<std::ptrdiff_t>(__sanitizer_get_allocated_size(block)),
+            std::memory_order_relaxed);
     });
 }  // namespace
 #else
@@ -53,6 +60,7 @@ namespace {
 using counting_allocator::allocations;
 using counting_allocator::frees;
 using counting_allocator::live_blocks;
+using counting_allocator::live_bytes;
 
 using numeric_vector::Vector;
 
@@ -172,6 +180,40 @@ TEST(SharedRelease, ThreadsEndFreesWhatTheyKept) {
     }).join();
     EXPECT_GT(kept, 3) << "the thread kept storage of several sizes";
     EXPECT_EQ(live_blocks.load(), liveBefore);
+}
+
+// A thread keeps at most 256 KiB of freed storage, whatever the sizes: here
+// storage of every size up to 16 KiB, many times over.
+TEST(SharedRelease, ThreadKeepsNoMoreThanItsLimit) {
+    std::ptrdiff_t keptBytes = 0;
+    std::thread([&keptBytes] {
+        const std::ptrdiff_t before = live_bytes.load();
+        {
+            std::vector<Vector<double>> vectors(700);
+            for (std::size_t i = 0; i < vectors.size(); ++i)
+                vectors[i].allocate(static_cast<int>(1 + 3 * i));
+        }
+        keptBytes = live_bytes.load() - before;
+    }).join();
+    EXPECT_GT(keptBytes, 0);
+    EXPECT_LE(keptBytes, std::ptrdiff_t{256} << 10);
+}
+
+// A kept block that a vector takes and gives back is kept again: round after
+// round, the storage comes from the thread's cache.
+TEST(SharedRelease, StorageTakenFromTheCacheIsKeptAgain) {
+    std::size_t allocated = 0;
+    std::thread([&allocated] {
+        const auto round = [] {
+            Vector<double> vector;
+            vector.allocate(1000);
+        };
+        round();
+        const std::size_t before = allocations.load();
+        for (int i = 0; i < 100; ++i) round();
+        allocated = allocations.load() - before;
+    }).join();
+    EXPECT_EQ(allocated, 0U);
 }
 
 }  // namespace
