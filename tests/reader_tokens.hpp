@@ -36,7 +36,10 @@ inline const std::vector<std::string> tricky_tokens = {
     "9007199254740992", "9007199254740993", "9007199254740993e-22", "1e22", "1e23", "1e-22",
     "1e-23", "1234567890123456789", "12345678901234567891", "18446744073709551617",
     "18446744073709551616.5e-3", "0.0000000000000000000001234", "1e9999", "1e10000",
-    "0e99999999999", "1e-99999999999", "-0e5"};
+    "0e99999999999", "1e-99999999999", "-0e5",
+    // Digits past the 19th that decide the rounding: the first 19 alone are a
+    // tie, which rounds down to 9007199254740992.
+    "9007199254740993.00000000000000000001"};
 
 // Plain decimal tokens take the reader's fast path; on every platform's
 // runtime they must still read exactly as its stream extraction reads them.
