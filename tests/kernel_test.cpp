@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -305,6 +306,13 @@ TYPED_TEST(FloatingKernels, MinimumAndMaximumFollowIeee754) {
             const Vector<T> zeros = make_vector(std::vector<T>(static_cast<std::size_t>(n), T(0)));
             EXPECT_TRUE(canonical_nan(dot(opposite, zeros))) << n << " elements, inf * 0";
         }
+        // Where every element is infinite, the extreme is that infinity: the
+        // reductions start from it, not from the largest finite value.
+        const T inf = std::numeric_limits<T>::infinity();
+        EXPECT_EQ((make_vector(std::vector<T>(static_cast<std::size_t>(n), inf)).min)(), inf)
+            << n << " elements, all +inf";
+        EXPECT_EQ((make_vector(std::vector<T>(static_cast<std::size_t>(n), -inf)).max)(), -inf)
+            << n << " elements, all -inf";
         const Vector<T> negativeZeros =
             make_vector(std::vector<T>(static_cast<std::size_t>(n), T(-0.0)));
         EXPECT_TRUE(std::signbit((negativeZeros.max)())) << n << " elements, all -0";
@@ -410,10 +418,18 @@ TEST(Kernels, RunOnTheExpectedKernel) {
         expected = "baseline";
 #endif
     }
-    EXPECT_STREQ(active<int>(), expected) << "int";
-    EXPECT_STREQ(active<double>(), expected) << "double";
-    // bool has no lanes on any processor.
+    // Every type with lanes: one that lost them would keep its results' bits
+    // and only run slower.
+    const std::vector<std::pair<const char*, const char*>> kernels = {
+        {"int8_t", active<std::int8_t>()},   {"uint8_t", active<std::uint8_t>()},
+        {"int16_t", active<std::int16_t>()}, {"uint16_t", active<std::uint16_t>()},
+        {"int32_t", active<std::int32_t>()}, {"uint32_t", active<std::uint32_t>()},
+        {"int64_t", active<std::int64_t>()}, {"uint64_t", active<std::uint64_t>()},
+        {"float", active<float>()},          {"double", active<double>()}};
+    for (const auto& [type, kernel] : kernels) EXPECT_STREQ(kernel, expected) << type;
+    // bool and long double have no lanes on any processor.
     EXPECT_STREQ(active<bool>(), "baseline");
+    EXPECT_STREQ(active<long double>(), "baseline");
 }
 
 }  // namespace
