@@ -241,9 +241,9 @@ struct ExitingThreadCacheCloser {
 NUMERIC_VECTOR_DETAIL_COLD inline bool open_thread_cache(ThreadCache& cache) noexcept {
     if (cache.phase == ThreadCache::closed) return false;
     static thread_local const ThreadCacheCloser closer;
-    static const ExitingThreadCacheCloser exitingCloser;
+    static const ExitingThreadCacheCloser exiting_closer;
     (void)closer;
-    (void)exitingCloser;
+    (void)exiting_closer;
     cache.phase = ThreadCache::open;
     return true;
 }
