@@ -196,6 +196,9 @@ struct ExitingThreadCacheCloser {
         void* const cache = TlsGetValue(thread_cache_slots().thread);
         (void)FlsSetValue(thread_cache_slots().fiber, nullptr);
         end_thread_cache(cache);
+        // Where the thread had no cache yet, the objects destroyed after
+        // this one find the closed one too, rather than make a new one.
+        (void)TlsSetValue(thread_cache_slots().thread, &ended_thread_cache);
     }
 };
 
