@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,22 +23,26 @@ namespace {
 
 const int nan_lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40, 64, 65, 129, 1000};
 
-// A value's bits, to compare NaNs, which == cannot.
+// A value's bits, in an integer of its width (byte order matters on s390x),
+// to compare NaNs, which == cannot.
 template <typename T>
-std::uint64_t bits_of(T value) {
-    std::uint64_t bits = 0;
+using BitsOf = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+
+template <typename T>
+BitsOf<T> bits_of(T value) {
+    BitsOf<T> bits = 0;
     std::memcpy(&bits, &value, sizeof value);
     return bits;
 }
 
 // Quiet NaNs with payloads of their own, of either sign.
 template <typename T>
-T quiet_nan(std::uint64_t payload, bool negative) {
+T quiet_nan(BitsOf<T> payload, bool negative) {
     constexpr int bits = static_cast<int>(sizeof(T) * 8);
     constexpr int mantissa = std::numeric_limits<T>::digits - 1;
-    std::uint64_t pattern = ((std::uint64_t{1} << (bits - 1 - mantissa)) - 1) << mantissa;
-    pattern |= std::uint64_t{1} << (mantissa - 1) | payload;
-    if (negative) pattern |= std::uint64_t{1} << (bits - 1);
+    BitsOf<T> pattern = ((BitsOf<T>{1} << (bits - 1 - mantissa)) - 1) << mantissa;
+    pattern |= BitsOf<T>{1} << (mantissa - 1) | payload;
+    if (negative) pattern |= BitsOf<T>{1} << (bits - 1);
     T value{};
     std::memcpy(&value, &pattern, sizeof value);
     return value;
