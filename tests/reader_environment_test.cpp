@@ -139,6 +139,87 @@ private:
 #define X87_MODES_TESTED 0
 #endif
 
+// Sets a rounding direction for its lifetime, then puts back the one before.
+class RoundingDirection {
+public:
+    explicit RoundingDirection(int direction) : saved(std::fegetround()) {
+        ok = std::fesetround(direction) == 0;
+    }
+    RoundingDirection(const RoundingDirection&) = delete;
+    RoundingDirection& operator=(const RoundingDirection&) = delete;
+    ~RoundingDirection() { (void)std::fesetround(saved); }
+
+    bool ok;
+
+private:
+    int saved;
+};
+
+struct Direction {
+    const char* name;
+    int mode;
+};
+constexpr Direction directions[] = {{"FE_TONEAREST", FE_TONEAREST},
+                                    {"FE_UPWARD", FE_UPWARD},
+                                    {"FE_DOWNWARD", FE_DOWNWARD},
+                                    {"FE_TOWARDZERO", FE_TOWARDZERO}};
+
+// Decimals with more digits than one exact operation takes, which each
+// direction rounds its own way; a few at the range's ends; and negative ones
+// that one inexact operation gives, which upward and downward rounding tell
+// from their magnitudes.
+const std::vector<std::string> long_decimals = {"-779795E18",
+                                                "-36926041.3e-10",
+                                                "-0.1",
+                                                "-1e-22",
+                                                "-9007199254740991e22",
+                                                "-3e-5",
+                                                "0.3000000000000000000001",
+                                                "-0.3000000000000000000001",
+                                                "0.1000000000000000000000001",
+                                                "-0.1000000000000000000000001",
+                                                "1.00000000000000000001",
+                                                "-1.00000000000000000001",
+                                                "0.99999999999999999999",
+                                                "3.14159265358979323846264338327950288",
+                                                "2.7182818284590452354e-5",
+                                                "12345678901234567890123",
+                                                "-98765432109876543210e-30",
+                                                "9007199254740993",
+                                                "-9007199254740993",
+                                                "18446744073709551617",
+                                                "1.2345678901234567890123e100",
+                                                "4.9406564584124654e-324",
+                                                "2.2250738585072011e-308",
+                                                "1.7976931348623157e308",
+                                                "1.7976931348623158e308",
+                                                "0.1e-2",
+                                                "123456789e-30",
+                                                "7e-20",
+                                                "-3e25"};
+
+// Stream extraction rounds as the rounding direction says (MinGW-w64's to
+// nearest in every one): each token must read as the stream reads it under
+// the same direction, whichever conversion the reader takes for it.
+TEST(RoundingDirections, TokensReadAsTheStreamReadsThemInEveryDirection) {
+    std::vector<std::string> tokens = long_decimals;
+    const std::vector<std::string> mixed = mixed_tokens();
+    tokens.insert(tokens.end(), mixed.begin(), mixed.end());
+    const std::string line = line_of(tokens);
+    for (const Direction& direction : directions) {
+        std::vector<double> expected;
+        Vector<double> read;
+        {
+            const RoundingDirection set(direction.mode);
+            ASSERT_TRUE(set.ok) << direction.name;
+            expected = extracted_each(tokens);
+            read = read_line<double>(line);
+        }
+        const std::string report = differences(tokens, read, expected);
+        EXPECT_TRUE(report.empty()) << direction.name << ": " << report;
+    }
+}
+
 // Precision control is unknown to C and C++, so it must change no value; and
 // each rounding direction must give what the stream gives under it. The
 // stream is the reference at 64 bits only: MinGW's own misrounds at 24.

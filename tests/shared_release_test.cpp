@@ -142,6 +142,10 @@ private:
 };
 
 TEST(SharedRelease, TwoThreadsReleasingCopiesFreeTheStorageOnce) {
+    // This thread's cache opens before the counts, as the workers' do: its
+    // first use registers the closers, which ThreadSanitizer's runtime
+    // counts as an allocation.
+    { const Vector<int> opening; }
     SimultaneousRelease release;
     const std::size_t allocationsBefore = allocations.load();
     const std::size_t freesBefore = frees.load();

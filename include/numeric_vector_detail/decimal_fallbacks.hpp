@@ -1,8 +1,10 @@
 // The conversions the reader falls back on for a plain decimal that its own
-// exact path cannot give: std::from_chars where it rounds correctly, and
-// where it does not (32-bit x86) an x87 conversion and then the C library's
-// strtod. Each gives the correctly rounded double, as stream extraction
-// does, or declines, leaving the token to the stream.
+// exact path cannot give: std::from_chars where it rounds correctly and the
+// stream rounds to nearest, as from_chars always does; where it does not
+// (32-bit x86) an x87 conversion at the default rounding direction; and then
+// the C library's strtod, which follows the direction as the stream does.
+// Each gives the double that stream extraction gives, or declines, leaving
+// the token to the stream.
 //
 // Why the x87 conversion rounds correctly: the unit's 64-bit significand
 // holds every mantissa of up to 19 digits and every 10^k up to k = 27, so one

@@ -196,6 +196,9 @@ struct ExitingThreadCacheCloser {
         void* const cache = TlsGetValue(thread_cache_slots().thread);
         (void)FlsSetValue(thread_cache_slots().fiber, nullptr);
         end_thread_cache(cache);
+        // Where the thread had no cache yet, the objects destroyed after
+        // this one find the closed one too, rather than make a new one.
+        (void)TlsSetValue(thread_cache_slots().thread, &ended_thread_cache);
     }
 };
 
@@ -224,16 +227,38 @@ struct ThreadCacheCloser {
     ~ThreadCacheCloser() { thread_cache.close(); }
 };
 
-// Starts keeping blocks in `cache`, with the closer that frees them at the
-// thread's end; false once the thread is ending.
+// The thread that ends the process closes its cache with the program's
+// static objects too: those destroyed after its thread_local ones, whose
+// closer then has run or, made that late, never runs, free their storage.
+struct ExitingThreadCacheCloser {
+    ExitingThreadCacheCloser() = default;
+    ExitingThreadCacheCloser(const ExitingThreadCacheCloser&) = delete;
+    ExitingThreadCacheCloser(ExitingThreadCacheCloser&&) = delete;
+    ExitingThreadCacheCloser& operator=(const ExitingThreadCacheCloser&) = delete;
+    ExitingThreadCacheCloser& operator=(ExitingThreadCacheCloser&&) = delete;
+    ~ExitingThreadCacheCloser() { thread_cache.close(); }
+};
+
+// Starts keeping blocks in `cache`, with the closers that free them at the
+// thread's end and the process's; false once the thread is ending.
 NUMERIC_VECTOR_DETAIL_COLD inline bool open_thread_cache(ThreadCache& cache) noexcept {
     if (cache.phase == ThreadCache::closed) return false;
     static thread_local const ThreadCacheCloser closer;
+    static const ExitingThreadCacheCloser exiting_closer;
     (void)closer;
+    (void)exiting_closer;
     cache.phase = ThreadCache::open;
     return true;
 }
 #endif
+
+// A block for a request that the cache could not meet. The first one opens
+// the cache: its closers, made before the vector that asked is complete, are
+// destroyed after it, even where that vector is a static or thread_local one.
+NUMERIC_VECTOR_DETAIL_COLD inline void* obtain_missed(ThreadCache& cache, int index) {
+    if (cache.phase == ThreadCache::unused) (void)open_thread_cache(cache);
+    return allocate(class_bytes(index));
+}
 
 // A block of at least `bytes`, uninitialised.
 inline void* obtain(std::size_t bytes) {
@@ -243,7 +268,7 @@ inline void* obtain(std::size_t bytes) {
     if (cache == nullptr) return allocate(class_bytes(index));
     Bin& bin = cache->bin(index);
     FreeBlock* const block = bin.head;
-    if (block == nullptr) return allocate(class_bytes(index));
+    if (block == nullptr) return obtain_missed(*cache, index);
 #if NUMERIC_VECTOR_DETAIL_ASAN
     ASAN_UNPOISON_MEMORY_REGION(block, class_bytes(index));
 #endif

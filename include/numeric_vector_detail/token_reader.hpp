@@ -116,9 +116,10 @@ struct Decimal {
         return p;
     }
 
-    // mantissa * 10^scale, where one correctly rounded operation gives it:
-    // up to 2^53 scaled by at most 10^22.
-    bool exact(double& magnitude) const noexcept {
+    // The signed mantissa * 10^scale, where one correctly rounded operation
+    // gives it: up to 2^53 scaled by at most 10^22. The sign goes on before
+    // the operation, since upward and downward rounding tell the signs apart.
+    bool exact(double& value) const noexcept {
         constexpr std::uint64_t exact_limit = std::uint64_t{1} << 53;
         // Every power of ten that a double holds exactly.
         constexpr std::array<double, 23> powers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -127,21 +128,24 @@ struct Decimal {
         constexpr int max_power = static_cast<int>(powers.size()) - 1;
         if (!complete) return false;
         if (mantissa == 0) {
-            magnitude = 0;
+            value = negative ? -0.0 : 0.0;
             return true;
         }
         if (mantissa > exact_limit) return false;
         if constexpr (config::double_arithmetic_is_exact) {
-            const auto mantissaValue = static_cast<double>(mantissa);
+            // Exact: the mantissa is at most 2^53.
+            const auto signedMantissa = static_cast<std::int64_t>(mantissa);
+            const auto mantissaValue =
+                static_cast<double>(negative ? -signedMantissa : signedMantissa);
             // Both indexes are bounded by the tests before them.
             if (0 <= scale && scale <= max_power) {
                 // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-                magnitude = mantissaValue * powers[static_cast<std::size_t>(scale)];
+                value = mantissaValue * powers[static_cast<std::size_t>(scale)];
                 return true;
             }
             if (-max_power <= scale && scale < 0) {
                 // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-                magnitude = mantissaValue / powers[static_cast<std::size_t>(-scale)];
+                value = mantissaValue / powers[static_cast<std::size_t>(-scale)];
                 return true;
             }
             return false;
@@ -151,7 +155,8 @@ struct Decimal {
             int power = scale;
             for (; power > 0 && integer <= exact_limit / 10; --power) integer *= 10;
             if (power != 0) return false;
-            magnitude = static_cast<double>(integer);
+            const auto magnitude = static_cast<double>(integer);
+            value = negative ? -magnitude : magnitude;
             return true;
         }
     }
@@ -292,22 +297,27 @@ private:
         Decimal decimal;
         const char* const tokenEnd = decimal.scan(begin);
         if (tokenEnd == nullptr || !ends_token(tokenEnd, end)) return nullptr;
-        double magnitude = 0;
-        if (exact && decimal.exact(magnitude)) {
-            value = decimal.negative ? -magnitude : magnitude;
+        double exactValue = 0;
+        if (exact && decimal.exact(exactValue)) {
+            value = exactValue;
             return tokenEnd;
         }
-        if constexpr (config::from_chars_rounds_correctly) {
-            if (decimal_fallbacks::from_chars(begin, tokenEnd, value)) return tokenEnd;
-        } else {
-            if (x87 && decimal.complete &&
-                decimal_fallbacks::x87_convert(decimal.mantissa, decimal.scale, magnitude)) {
-                value = decimal.negative ? -magnitude : magnitude;
-                return tokenEnd;
-            }
-            if (library && decimal_fallbacks::strtod(begin, tokenEnd, value)) return tokenEnd;
+        return convert_inexact(decimal, begin, tokenEnd, value) ? tokenEnd : nullptr;
+    }
+
+    // The fallbacks, out of line: compiled in beside the exact path, they
+    // left the reader's loop slower even for tokens that never reach them.
+    NUMERIC_VECTOR_DETAIL_NOINLINE bool convert_inexact(const Decimal& decimal, const char* begin,
+                                                        const char* end,
+                                                        double& value) const noexcept {
+        if (charconv && decimal_fallbacks::from_chars(begin, end, value)) return true;
+        double magnitude = 0;
+        if (x87 && decimal.complete &&
+            decimal_fallbacks::x87_convert(decimal.mantissa, decimal.scale, magnitude)) {
+            value = decimal.negative ? -magnitude : magnitude;
+            return true;
         }
-        return nullptr;
+        return library && decimal_fallbacks::strtod(begin, end, value);
     }
 
     std::optional<TokenStream> fallback;
@@ -316,14 +326,19 @@ private:
     // need more than `plain`.
     static constexpr bool reads_decimals = std::is_same_v<T, double>;
     bool plain;
+    // The rounding direction is the default one, to nearest. std::from_chars
+    // rounds so in every direction, the stream only where it ignores them.
+    bool nearest = reads_decimals && std::fegetround() == FE_TONEAREST;
     // One exact operation follows the rounding direction, as the stream does
     // except where it rounds to nearest in every direction.
-    bool exact = reads_decimals &&
-                 (!config::stream_ignores_rounding_direction || std::fegetround() == FE_TONEAREST);
+    bool exact = reads_decimals && (!config::stream_ignores_rounding_direction || nearest);
+    bool charconv = reads_decimals && config::from_chars_rounds_correctly &&
+                    (config::stream_ignores_rounding_direction || nearest);
     bool x87 = reads_decimals && !config::from_chars_rounds_correctly &&
                decimal_fallbacks::x87_extended_and_nearest();
-    bool library = reads_decimals && !config::from_chars_rounds_correctly &&
-                   decimal_fallbacks::strtod_applies();
+    // The C library's conversion, the stream's own, for what std::from_chars
+    // may not give: it follows the direction as the stream does.
+    bool library = reads_decimals && !charconv && decimal_fallbacks::strtod_applies();
 };
 
 }  // namespace detail
