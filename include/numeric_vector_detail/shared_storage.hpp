@@ -225,7 +225,13 @@ struct ThreadCacheCloser {
 };
 
 // Starts keeping blocks in `cache`, with the closer that frees them at the
-// thread's end; false once the thread is ending.
+// thread's end; false once the thread is ending. The closer's destructor at
+// the thread's end is its purpose: clang's -Wexit-time-destructors is off
+// for it.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wexit-time-destructors"
+#endif
 NUMERIC_VECTOR_DETAIL_COLD inline bool open_thread_cache(ThreadCache& cache) noexcept {
     if (cache.phase == ThreadCache::closed) return false;
     static thread_local const ThreadCacheCloser closer;
@@ -233,6 +239,9 @@ NUMERIC_VECTOR_DETAIL_COLD inline bool open_thread_cache(ThreadCache& cache) noe
     cache.phase = ThreadCache::open;
     return true;
 }
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 #endif
 
 // A block of at least `bytes`, uninitialised.
