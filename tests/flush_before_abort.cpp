@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
     // either order.
     std::cout << "through std::cout\n";
     std::printf("through printf\n");
-    if (std::strcmp(argv[1], "request") == 0)
-        numeric_vector::detail::report_unmet_request(1, 8, 8);
+    if (std::strcmp(argv[1], "request") == 0) numeric_vector::detail::report_unmet_request(1, 8, 8);
     const numeric_vector::Vector<int> empty{};
     return empty[0];
 }

@@ -55,9 +55,9 @@ int exercise(const char* line) {
     // Compared through std::equal_to, as the library compares elements: users'
     // -Wfloat-equal is for their own comparisons, not these.
     const std::equal_to<T> equal;
-    return same && sized && equal(view[0], T(0)) && equal(total, T(1)) && !equal(reduced, T(0))
-               ? 0
-               : 1;
+    const bool right = same && sized && equal(view[0], T(0)) && equal(total, T(1)) &&
+                       !equal(reduced, T(0));
+    return right ? 0 : 1;
 }
 
 // Every element type the library takes: each integer width, signed and
