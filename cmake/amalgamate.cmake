@@ -47,12 +47,17 @@ function(expand file result)
         else()
             # Put in place under a condition other than the include guard, the
             # file would be missing where the condition fails and a later
-            # include, left out, expected it.
+            # include, left out, expected it. A condition whose one branch
+            # only stops the build (#error, as before C++17) counts for none:
+            # its #else holds the rest of the file, later includes too.
             string(REGEX MATCHALL "(^|\n)#[ \t]*if" opened "${done}")
             string(REGEX MATCHALL "(^|\n)#[ \t]*endif" closed "${done}")
+            string(REGEX MATCHALL "(^|\n)#[ \t]*if[^\n]*\n#[ \t]*error[^\n]*\n#[ \t]*else"
+                stopping "${done}")
             list(LENGTH opened opened)
             list(LENGTH closed closed)
-            math(EXPR depth "${opened} - ${closed}")
+            list(LENGTH stopping stopping)
+            math(EXPR depth "${opened} - ${closed} - ${stopping}")
             if(depth GREATER 1)
                 message(FATAL_ERROR "${name}: \"${included}\" is first included under a "
                     "condition; include it unconditionally, or teach cmake/amalgamate.cmake "

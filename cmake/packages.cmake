@@ -8,12 +8,14 @@ set(CPACK_PACKAGE_VENDOR "numeric_vector developers")
 # Debian needs an address; this one only stands for the project's until it has one.
 set(CPACK_PACKAGE_CONTACT "numeric_vector developers <numeric-vector@example.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-# Lines of at most 79 characters: the .deb indents each by one.
+# Lines of at most 79 characters: the .deb indents each by one. What the
+# vector has is what the header's opening line says (.ci/check-packages
+# compares them).
 set(CPACK_PACKAGE_DESCRIPTION
     "numeric_vector::Vector<T> is a header-only C++17 class template: a
 dynamic-length numeric vector with range-checked access, appending,
-element-wise addition and a line-based text format. The package holds the
-header, its CMake config package and its pkg-config file.")
+element-wise arithmetic, reductions and a line-based text format. The package
+holds the header, its CMake config package and its pkg-config file.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_components.cmake)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <iostream>
 #include <numeric>
 #include <sstream>
@@ -48,14 +49,26 @@ int exercise(const char* line) {
     result *= T(3);
     result /= T(3);
     result = -(T(1) + result - T(1)) * T(2) / T(1) + (T(8) - T(2) * listed) / listed;
+    result = result + (T(6) / listed) * listed;
     const auto reduced =
         static_cast<T>(result.sum() + dot(result, listed) + (result.min)() + (result.max)());
-    return same && sized && view[0] == T(0) && total == T(1) && reduced != T(0) ? 0 : 1;
+    // Compared through std::equal_to, as the library compares elements: users'
+    // -Wfloat-equal is for their own comparisons, not these.
+    const std::equal_to<T> equal;
+    const bool right = same && sized && equal(view[0], T(0)) && equal(total, T(1)) &&
+                       !equal(reduced, T(0));
+    return right ? 0 : 1;
 }
 
+// Every element type the library takes: each integer width, signed and
+// unsigned, and each floating-point type.
 int exercise_all() {
-    return exercise<int>("2 1 2") + exercise<double>("2 1.5 -2e3") + exercise<float>("1 0.5") +
-           exercise<long long>("1 9") + exercise<short>("1 -3") + exercise<unsigned>("1 7");
+    return exercise<signed char>("1 -3") + exercise<unsigned char>("1 7") +
+           exercise<short>("1 -3") + exercise<unsigned short>("1 7") + exercise<int>("2 1 2") +
+           exercise<unsigned>("1 7") + exercise<long>("1 -9") + exercise<unsigned long>("1 9") +
+           exercise<long long>("1 9") + exercise<unsigned long long>("1 9") +
+           exercise<float>("1 0.5") + exercise<double>("2 1.5 -2e3") +
+           exercise<long double>("1 0.25");
 }
 
 }  // namespace

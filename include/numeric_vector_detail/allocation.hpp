@@ -13,21 +13,22 @@
 #include <limits>
 #include <new>
 
+#include "check.hpp"
 #include "config.hpp"
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail {
 
-[[noreturn]] NUMERIC_VECTOR_DETAIL_COLD inline void report_unmet_request(std::uint64_t elements,
-                                                                         std::size_t elementSize,
-                                                                         std::uint64_t bytes) {
+// unsigned long long, as %llu takes: std::uint64_t is that type on some
+// targets, where a cast to it would be useless (-Wuseless-cast).
+[[noreturn]] NUMERIC_VECTOR_DETAIL_COLD inline void report_unmet_request(
+    unsigned long long elements, std::size_t elementSize, unsigned long long bytes) {
+    flush_standard_output();
     // Nothing is left to do should writing the report fail.
     (void)std::fprintf(stderr,
                        "numeric_vector: storage for %llu elements of %llu bytes "
                        "(%llu bytes in all) cannot be obtained\n",
-                       static_cast<unsigned long long>(elements),
-                       static_cast<unsigned long long>(elementSize),
-                       static_cast<unsigned long long>(bytes));
+                       elements, static_cast<unsigned long long>(elementSize), bytes);
     (void)std::fflush(stderr);
     std::abort();
 }

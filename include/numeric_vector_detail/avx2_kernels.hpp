@@ -367,7 +367,8 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET T quick_extreme(const T* values, int n) noexce
     if (_mm256_testz_si256(nan, nan) == 0) return none;
     const __m256i extremes = Quick::template lanes<T>(extreme0, extreme1);
     const T result = first_element<T>(halve_lanes<Quick, T>(extremes));
-    return result != T(0) ? result : none;
+    // Not NaN here, so not below and not above zero is exactly a zero.
+    return result < T(0) || result > T(0) ? result : none;
 }
 
 }  // namespace detail::avx2_kernels

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <utility>
 
 #include "config.hpp"
@@ -132,7 +133,7 @@ template <typename Combine, typename Term, typename T>
 T reduce(const T* lhs, const T* rhs, int n) noexcept {
     constexpr int count = operations::partial_results<T>;
     using Partials = std::make_integer_sequence<int, count>;
-    std::array<T, count> storage{};
+    std::array<T, std::size_t{count}> storage{};
     T* const partial = storage.data();
     std::fill_n(partial, count, Combine::template identity<T>());
     int i = 0;

@@ -10,15 +10,27 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include "config.hpp"
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail {
 
+// What the program wrote before it ends abnormally, which abort() would throw
+// away with the buffers: std::cout's own buffer, which it has after
+// std::ios_base::sync_with_stdio(false), then C's stdout, which otherwise
+// holds std::cout's output too. Through the stream buffer, so that no
+// exception mask the program set on std::cout applies.
+NUMERIC_VECTOR_DETAIL_COLD inline void flush_standard_output() noexcept {
+    if (std::streambuf* const buffer = std::cout.rdbuf()) (void)buffer->pubsync();
+    (void)std::fflush(stdout);
+}
+
 [[noreturn]] NUMERIC_VECTOR_DETAIL_COLD inline void report_failed_check(const char* condition,
                                                                         const char* file,
                                                                         int line) {
+    flush_standard_output();
     // Nothing is left to do should writing the report fail.
     (void)std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, condition);
     (void)std::fflush(stderr);

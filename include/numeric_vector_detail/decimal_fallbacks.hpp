@@ -82,7 +82,7 @@ inline bool x87_extended_and_nearest() noexcept {
     static const bool wide = [] {
         volatile long double one = 1;
         volatile long double epsilon = LDBL_EPSILON;
-        return one + epsilon != one;
+        return one + epsilon > one;
     }();
     return wide;
 }
@@ -110,7 +110,9 @@ inline bool x87_convert(std::uint64_t mantissa, int scale, double& magnitude) no
         extended = step > 0 ? extended * power : extended / power;
         scale -= step;
     }
-    if (!(extended >= DBL_MIN && extended <= DBL_MAX)) return false;
+    if (!(extended >= static_cast<long double>(DBL_MIN) &&
+          extended <= static_cast<long double>(DBL_MAX)))
+        return false;
     std::uint64_t significand = 0;  // the first 8 bytes of the 80-bit format
     std::memcpy(&significand, &extended, sizeof significand);
     constexpr std::uint64_t below_double = (std::uint64_t{1} << 11) - 1;

@@ -241,6 +241,12 @@ struct ExitingThreadCacheCloser {
 
 // Starts keeping blocks in `cache`, with the closers that free them at the
 // thread's end and the process's; false once the thread is ending.
+// The closers' destructors at the thread's and the process's end are their
+// purpose: clang's -Wexit-time-destructors is off for them.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wexit-time-destructors"
+#endif
 NUMERIC_VECTOR_DETAIL_COLD inline bool open_thread_cache(ThreadCache& cache) noexcept {
     if (cache.phase == ThreadCache::closed) return false;
     static thread_local const ThreadCacheCloser closer;
@@ -250,6 +256,9 @@ NUMERIC_VECTOR_DETAIL_COLD inline bool open_thread_cache(ThreadCache& cache) noe
     cache.phase = ThreadCache::open;
     return true;
 }
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 #endif
 
 // A block for a request that the cache could not meet. The first one opens

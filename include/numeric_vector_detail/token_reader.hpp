@@ -30,6 +30,12 @@ NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail {
 
 // A read-only stream buffer over characters that the caller keeps alive.
+// Its vtable goes in every file that uses it, which a header-only library
+// cannot avoid: clang's -Wweak-vtables is off for it.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wweak-vtables"
+#endif
 class CharRangeBuffer : public std::streambuf {
 public:
     void reset(const char* begin, const char* end) {
@@ -37,6 +43,9 @@ public:
         setg(first, first, first + (end - begin));
     }
 };
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 
 inline bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
