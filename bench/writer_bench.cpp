@@ -3,7 +3,9 @@
 // std::to_chars of each element (precision 6 for floating point, as the
 // stream's default "%.6g" is) into a local buffer, then one write. The stream
 // writes into a fixed area that each call rewinds, so that the figures hold
-// the formatting and the stream's calls, not a string's growth.
+// the formatting and the stream's calls, not a string's growth. Then the line
+// form, `os << line(v)`, against the count and each element's shortest
+// to_chars text, and one write.
 
 #include <array>
 #include <charconv>
@@ -30,7 +32,8 @@ namespace {
 const char* const usage =
     "Usage: numeric_vector_writer_bench [--rounds N] [--quick] [--seed N]\n"
     "Writing 1,000 int or double elements, and 3-element lines, with numeric_vector's <<\n"
-    "against std::to_chars and one write to the same stream: ratios of median times, 201\n"
+    "against std::to_chars and one write to the same stream, then the same with\n"
+    "numeric_vector::line(v) against shortest std::to_chars: ratios of median times, 201\n"
     "rounds a case.\n";
 
 // A put area over one fixed block, which rewind() empties.
@@ -94,6 +97,53 @@ void write_reference(std::ostream& output, const numeric_vector::Vector<T>& vect
 
 // `os << v` and the reference on one vector, checked to agree (but for
 // NaN's sign, which the stream writes as its C library does), then timed.
+// What `os << line(v)` must do at the least: the count, then each element's
+// shortest text after a space, the line's end; one write.
+template <typename T>
+void write_line_reference(std::ostream& output, const numeric_vector::Vector<T>& vector) {
+    static std::array<char, 64 * 1024> text;
+    char* const end = text.data() + text.size();
+    char* p = std::to_chars(text.data(), end, vector.length()).ptr;
+    for (const T& element : vector) {
+        *p++ = ' ';
+        p = std::to_chars(p, end, element).ptr;
+    }
+    *p++ = '\n';
+    output.write(text.data(), p - text.data());
+}
+
+// `os << line(v)` and its reference, checked to agree, then timed.
+template <typename T>
+std::vector<std::string> line_row(const std::string& name, const numeric_vector::Vector<T>& vector,
+                                  const bench::Options& options, std::mt19937& random) {
+    static FixedBuffer lineBuffer, referenceBuffer;
+    static std::ostream lineStream(&lineBuffer), referenceStream(&referenceBuffer);
+    lineBuffer.rewind();
+    referenceBuffer.rewind();
+    lineStream << numeric_vector::line(vector);
+    write_line_reference(referenceStream, vector);
+    if (lineBuffer.text() != referenceBuffer.text()) {
+        std::fprintf(stderr, "%s: os << line(v) and to_chars disagree\n", name.c_str());
+        std::exit(1);
+    }
+    std::vector<bench::Contender> all;
+    all.emplace_back("os << line(v)", [&vector] {
+        lineBuffer.rewind();
+        lineStream << numeric_vector::line(vector);
+        bench::escape(&lineBuffer);
+    });
+    all.emplace_back("to_chars + write", [&vector] {
+        referenceBuffer.rewind();
+        write_line_reference(referenceStream, vector);
+        bench::escape(&referenceBuffer);
+    });
+    bench::measure(all, options, random);
+    const auto ns = [](const bench::Contender& c) {
+        return bench::fixed(c.median() * 1e9, c.median() < 1e-6 ? 1 : 0);
+    };
+    return {name, bench::fixed(all[0].median() / all[1].median(), 2), ns(all[0]), ns(all[1])};
+}
+
 template <typename T>
 std::vector<std::string> row(const std::string& name, const numeric_vector::Vector<T>& vector,
                              const bench::Options& options, std::mt19937& random) {
@@ -148,5 +198,16 @@ int main(int argc, char** argv) {
                        "`os << v` in the stream's default state against `std::to_chars` and one "
                        "write, nanoseconds per call",
                        rows);
+    const std::vector<std::vector<std::string>> lineRows = {
+        {"elements", "`os << line(v)` / reference", "`os << line(v)` ns", "reference ns"},
+        line_row("1,000 `double`", doubles, options, random),
+        line_row("1,000 `int`", ints, options, random),
+        line_row("`1.5 2.25 3`, `double`", shortDoubles, options, random),
+        line_row("`5 7 9`, `int`", shortInts, options, random)};
+    std::puts("");
+    bench::print_table(options,
+                       "`os << line(v)` against the count and each element's shortest "
+                       "`std::to_chars` text and one write, nanoseconds per call",
+                       lineRows);
     return 0;
 }
