@@ -64,19 +64,22 @@ private:
     std::locale previous;
 };
 
-// A buffer that takes `budget` characters and then fails, a character at a
-// time as a full device does; or throws instead, where asked.
+// A buffer that takes `budget` characters, a character at a time, and then
+// fails as a full device does: for good, or once (then it takes what comes,
+// so that a write after a failure shows), or by throwing.
 class LimitedBuffer : public std::streambuf {
 public:
-    explicit LimitedBuffer(std::size_t budget, bool throws = false)
-        : budget(budget), throws(throws) {}
+    enum class Failure { lasting, once, throwing };
+    explicit LimitedBuffer(std::size_t budget, Failure failure = Failure::lasting)
+        : budget(budget), failure(failure) {}
     std::string text;
 
 protected:
     int_type overflow(int_type c) override {
         if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        if (text.size() == budget) {
-            if (throws) throw std::runtime_error("device full");
+        if (text.size() == budget && !failed) {
+            if (failure == Failure::throwing) throw std::runtime_error("device full");
+            failed = failure == Failure::once;
             return traits_type::eof();
         }
         text += traits_type::to_char_type(c);
@@ -85,7 +88,8 @@ protected:
 
 private:
     std::size_t budget;
-    bool throws;
+    Failure failure;
+    bool failed = false;
 };
 
 // A state a program may give a stream, before the vector is written.
@@ -216,25 +220,34 @@ TYPED_TEST(WriterStates, WriteWhatInsertingEachElementWritesUnderAGlobalLocale) 
     }
 }
 
-// A buffer that fails after each number of characters in turn: the same
-// characters reach it and the stream ends in the same state.
+// A buffer that fails after each number of characters in turn (past the
+// first chunks, some of them and the last): the same characters reach it,
+// none after the failure, and the stream ends in the same state.
 TYPED_TEST(WriterStates, StopWhereInsertionStopsWhenTheBufferFails) {
-    const std::vector<TypeParam> values = value_runs<TypeParam>()[1];
-    std::ostringstream whole;
-    whole << make_vector(values);
-    const std::size_t length = whole.str().size();
-    for (const bool widened : {false, true}) {
-        for (std::size_t budget = 0; budget <= length; budget += budget < 64 ? 1 : 61) {
-            LimitedBuffer writtenBuffer(budget), expectedBuffer(budget);
-            std::ostream written(&writtenBuffer), expected(&expectedBuffer);
-            if (widened) {
-                written.width(5);
-                expected.width(5);
+    using Failure = LimitedBuffer::Failure;
+    for (const auto& values : value_runs<TypeParam>()) {
+        std::ostringstream whole;
+        whole << make_vector(values);
+        const std::size_t length = whole.str().size();
+        std::vector<std::size_t> budgets;
+        for (std::size_t budget = 0; budget <= length; budget += budget < 300 ? 1 : 97)
+            budgets.push_back(budget);
+        if (length > 0) budgets.push_back(length - 1);
+        for (const Failure failure : {Failure::lasting, Failure::once}) {
+            for (const bool widened : {false, true}) {
+                for (const std::size_t budget : budgets) {
+                    LimitedBuffer writtenBuffer(budget, failure), expectedBuffer(budget, failure);
+                    std::ostream written(&writtenBuffer), expected(&expectedBuffer);
+                    if (widened) {
+                        written.width(5);
+                        expected.width(5);
+                    }
+                    written << make_vector(values);
+                    element_wise(expected, values);
+                    ASSERT_EQ(writtenBuffer.text, expectedBuffer.text) << "budget " << budget;
+                    ASSERT_EQ(written.rdstate(), expected.rdstate()) << "budget " << budget;
+                }
             }
-            written << make_vector(values);
-            element_wise(expected, values);
-            ASSERT_EQ(writtenBuffer.text, expectedBuffer.text) << "budget " << budget;
-            ASSERT_EQ(written.rdstate(), expected.rdstate()) << "budget " << budget;
         }
     }
 }
@@ -264,7 +277,8 @@ TEST(Writer, WritesWhatInsertionWritesUnderAnotherCLocale) {
 // exception inside.
 TEST(Writer, TakesABuffersExceptionAsInsertionDoes) {
     for (std::size_t budget : {0, 3, 10, 40}) {
-        LimitedBuffer writtenBuffer(budget, true), expectedBuffer(budget, true);
+        LimitedBuffer writtenBuffer(budget, LimitedBuffer::Failure::throwing);
+        LimitedBuffer expectedBuffer(budget, LimitedBuffer::Failure::throwing);
         std::ostream written(&writtenBuffer), expected(&expectedBuffer);
         const std::vector<double> values = edge_values<double>();
         EXPECT_NO_THROW(written << make_vector(values));

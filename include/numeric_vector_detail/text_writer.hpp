@@ -49,15 +49,15 @@ constexpr bool writes_as_double = (std::is_same_v<T, double> ||
 // a long double of up to 36 digits with an exponent of four.
 constexpr std::ptrdiff_t max_element_text = 48;
 
-// Beyond 17 digits printf writes the exact decimal expansion; to_chars does
-// too, but the stream keeps that case.
+// Up to 17 digits, which tell every two doubles apart, fit the room above;
+// the stream writes the longer expansions.
 constexpr std::streamsize max_fast_precision = 17;
 
 // Whether the stream's insertion of T writes what to_chars writes: decimal
 // integers, or "%.{precision}g" of finite doubles, with no sign, point, base
 // or case of its own asked for, in the classic locale (its point, no
-// grouping). The stream is good and throws nothing, so a failed write sets
-// only the bits that it sets; unitbuf would flush after every insertion.
+// grouping). The stream throws nothing, so that a failed write sets only
+// the bits that insertion sets; unitbuf would flush after every insertion.
 template <typename T>
 bool writes_as_to_chars(const std::ostream& output) {
     constexpr std::ios_base::fmtflags decisive = std::ios_base::basefield |
@@ -67,7 +67,7 @@ bool writes_as_to_chars(const std::ostream& output) {
                                                  std::ios_base::uppercase | std::ios_base::unitbuf;
     if constexpr (!writes_as_integer<T> && !writes_as_double<T>) return false;
     if ((output.flags() & decisive) != std::ios_base::dec) return false;
-    if (!output.good() || output.exceptions() != std::ios_base::goodbit) return false;
+    if (output.exceptions() != std::ios_base::goodbit) return false;
     if constexpr (writes_as_double<T>) {
         const std::streamsize precision = output.precision();
         if (precision < 0 || precision > max_fast_precision) return false;
@@ -186,7 +186,8 @@ private:
     const T* lastElement;
     const T* chunkFirst = nullptr;
     // Written before it is read: no zeros to fill on every call.
-    std::array<char, 1024> text;  // NOLINT(cppcoreguidelines-pro-type-member-init,hicpp-member-init)
+    std::array<char, 1024>
+        text;  // NOLINT(cppcoreguidelines-pro-type-member-init,hicpp-member-init)
 };
 
 // `os << v`: each element then a space, exactly as inserting them one by one
@@ -251,7 +252,8 @@ std::ostream& write_line(std::ostream& output, const T* first, const T* last) {
     if (!ready) return output;
     output.width(0);
     // Written before it is read: no zeros to fill on every call.
-    std::array<char, 1024> text;  // NOLINT(cppcoreguidelines-pro-type-member-init,hicpp-member-init)
+    std::array<char, 1024>
+        text;  // NOLINT(cppcoreguidelines-pro-type-member-init,hicpp-member-init)
     char* p = std::to_chars(text.data(), text.data() + text.size(), last - first).ptr;
     const auto flush = [&output, &text](const char* end) {
         const std::streamsize size = end - text.data();
