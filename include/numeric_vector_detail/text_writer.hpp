@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <ios>
 #include <limits>
 #include <locale>
@@ -53,6 +54,15 @@ constexpr std::ptrdiff_t max_element_text = 48;
 // the stream writes the longer expansions.
 constexpr std::streamsize max_fast_precision = 17;
 
+// Whether the stream formats in the classic locale. A copy of it holds the
+// same implementation, which comparing the bytes finds without the library's
+// call; an equal locale made apart from it takes that call.
+inline bool has_classic_locale(const std::ios_base& stream) {
+    static const std::locale& classic = std::locale::classic();
+    const std::locale locale = stream.getloc();
+    return std::memcmp(&locale, &classic, sizeof(std::locale)) == 0 || locale == classic;
+}
+
 // Whether the stream's insertion of T writes what to_chars writes: decimal
 // integers, or "%.{precision}g" of finite doubles, with no sign, point, base
 // or case of its own asked for, in the classic locale (its point, no
@@ -72,7 +82,7 @@ bool writes_as_to_chars(const std::ostream& output) {
         const std::streamsize precision = output.precision();
         if (precision < 0 || precision > max_fast_precision) return false;
     }
-    return output.getloc() == std::locale::classic();
+    return has_classic_locale(output);
 }
 
 // A write that the buffer ends with an exception puts nothing, as far as the
