@@ -128,8 +128,8 @@ char* format_element(char* p, T value, int precision) noexcept {
 template <typename T>
 class ChunkWriter {
 public:
-    ChunkWriter(std::ostream& stream, int precision, const T* last)
-        : output(stream), precision(precision), lastElement(last) {}
+    ChunkWriter(std::ostream& stream, int digits, const T* last)
+        : output(stream), precision(digits), lastElement(last) {}
 
     void write(const T* first, const T* last) {
         chunkFirst = first;
