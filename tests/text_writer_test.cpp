@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iomanip>
@@ -64,6 +65,12 @@ private:
     std::locale previous;
 };
 
+#if NUMERIC_VECTOR_TEST_EXCEPTIONS
+[[noreturn]] void device_full() { throw std::runtime_error("device full"); }
+#else
+[[noreturn]] void device_full() { std::abort(); }  // no test asks for it so built
+#endif
+
 // A buffer that takes `budget` characters, a character at a time, and then
 // fails as a full device does: for good, or once (then it takes what comes,
 // so that a write after a failure shows), or by throwing.
@@ -78,7 +85,7 @@ protected:
     int_type overflow(int_type c) override {
         if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
         if (text.size() == budget && !failed) {
-            if (failure == Failure::throwing) throw std::runtime_error("device full");
+            if (failure == Failure::throwing) device_full();
             failed = failure == Failure::once;
             return traits_type::eof();
         }
