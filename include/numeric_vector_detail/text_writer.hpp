@@ -60,6 +60,8 @@ constexpr std::streamsize max_fast_precision = 17;
 inline bool has_classic_locale(const std::ios_base& stream) {
     static const std::locale& classic = std::locale::classic();
     const std::locale locale = stream.getloc();
+    // Equal bytes are the same locale whatever a locale holds.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison,cert-exp42-c,cert-flp37-c)
     return std::memcmp(&locale, &classic, sizeof(std::locale)) == 0 || locale == classic;
 }
 
@@ -128,13 +130,14 @@ char* format_element(char* p, T value, int precision) noexcept {
 template <typename T>
 class ChunkWriter {
 public:
-    ChunkWriter(std::ostream& stream, int digits, const T* last)
-        : output(stream), precision(digits), lastElement(last) {}
+    // The chunk is written before it is read: no zeros to fill on every call.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init,hicpp-member-init)
+    ChunkWriter(std::ostream& stream, int digits, const T* first, const T* last)
+        : output(stream), precision(digits), pending(first), end(last) {}
 
-    void write(const T* first, const T* last) {
-        chunkFirst = first;
+    void write() {
         char* p = text.data();
-        for (const T* element = first; element != last; ++element) {
+        for (const T* element = pending; element != end; ++element) {
             if (text.data() + text.size() - p <= max_element_text) {
                 if (!flush(p, element)) return;
                 p = text.data();
@@ -143,14 +146,14 @@ public:
                 if (!flush(p, element)) return;
                 p = text.data();
                 output << *element << " ";
-                chunkFirst = element + 1;
-                if (!output.good()) return insert_each(output, element + 1, last);
+                pending = element + 1;
+                if (!output.good()) return insert_each(output, pending, end);
                 continue;
             }
             p = format_element(p, *element, precision);
             *p++ = ' ';
         }
-        flush(p, last);
+        flush(p, end);
     }
 
 private:
@@ -163,20 +166,20 @@ private:
         }
     }
 
-    // Writes the chunk, which holds chunkFirst..next; false if the buffer
+    // Writes the chunk, which holds pending..next; false if the buffer
     // failed, after the stream's insertion has taken the rest.
     bool flush(const char* chunkEnd, const T* next) {
         const std::streamsize size = chunkEnd - text.data();
         const std::streamsize put = size == 0 ? 0 : put_text(*output.rdbuf(), text.data(), size);
         if (put == size) {
-            chunkFirst = next;
+            pending = next;
             return true;
         }
         output.setstate(std::ios_base::badbit);
         // The element whose text or space holds the first byte not written.
         std::array<char, max_element_text> scratch{};
         std::streamsize start = 0;
-        const T* element = chunkFirst;
+        const T* element = pending;
         for (;; ++element) {
             const std::streamsize length = format_element(scratch.data(), *element, precision) -
                                            scratch.data();
@@ -187,17 +190,15 @@ private:
             if (put == start + length) break;  // in its space
             start += length + 1;
         }
-        insert_each(output, element + 1, lastElement);
+        insert_each(output, element + 1, end);
         return false;
     }
 
     std::ostream& output;
     int precision;
-    const T* lastElement;
-    const T* chunkFirst = nullptr;
-    // Written before it is read: no zeros to fill on every call.
-    std::array<char, 1024>
-        text;  // NOLINT(cppcoreguidelines-pro-type-member-init,hicpp-member-init)
+    const T* pending;  // the first element not yet written
+    const T* end;
+    std::array<char, 1024> text;
 };
 
 // `os << v`: each element then a space, exactly as inserting them one by one
@@ -219,8 +220,8 @@ std::ostream& write_elements(std::ostream& output, const T* first, const T* last
         insert_each(output, first, last);
         return output;
     }
-    ChunkWriter<T> writer(output, static_cast<int>(output.precision()), last);
-    writer.write(first, last);
+    ChunkWriter<T> writer(output, static_cast<int>(output.precision()), first, last);
+    writer.write();
     return output;
 }
 
@@ -245,9 +246,7 @@ char* format_exact(char* p, T value) {
     if constexpr (std::is_same_v<T, bool>) {
         *p = value ? '1' : '0';
         return p + 1;
-    } else if constexpr (std::is_integral_v<T>) {
-        return std::to_chars(p, p + max_element_text, value).ptr;
-    } else if constexpr (writes_as_double<T>) {
+    } else if constexpr (std::is_integral_v<T> || writes_as_double<T>) {
         return std::to_chars(p, p + max_element_text, value).ptr;
     } else {
         return format_by_stream(p, value);
@@ -262,8 +261,8 @@ std::ostream& write_line(std::ostream& output, const T* first, const T* last) {
     if (!ready) return output;
     output.width(0);
     // Written before it is read: no zeros to fill on every call.
-    std::array<char, 1024>
-        text;  // NOLINT(cppcoreguidelines-pro-type-member-init,hicpp-member-init)
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init,hicpp-member-init)
+    std::array<char, 1024> text;
     char* p = std::to_chars(text.data(), text.data() + text.size(), last - first).ptr;
     const auto flush = [&output, &text](const char* end) {
         const std::streamsize size = end - text.data();
