@@ -264,7 +264,8 @@ TYPED_TEST(WriterStates, StopWhereInsertionStopsWhenTheBufferFails) {
 TEST(Writer, WritesWhatInsertionWritesUnderAnotherCLocale) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     const char* found = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "C.UTF-8"}) {
+    for (const char* name :
+         {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany.1252", "de-DE", "C.UTF-8"}) {
         if (std::setlocale(LC_ALL, name) != nullptr) {
             found = name;
             break;
