@@ -68,6 +68,14 @@
 #define NUMERIC_VECTOR_DETAIL_NOINLINE
 #endif
 
+// Makes the function that states it save every callee-saved register in its
+// own frame, as conservative collectors do before they scan a stack.
+#if defined(__GNUC__) || defined(__clang__)
+#define NUMERIC_VECTOR_DETAIL_SAVE_REGISTERS() __builtin_unwind_init()
+#else
+#define NUMERIC_VECTOR_DETAIL_SAVE_REGISTERS() static_cast<void>(0)
+#endif
+
 #if defined(__GNUC__) || defined(__clang__) || defined(_MSC_VER)
 #define NUMERIC_VECTOR_DETAIL_RESTRICT __restrict
 #else
