@@ -4,7 +4,9 @@
 // standard extraction of each space-separated token on its own, and compares:
 // whether the size check fails, the length, every element bit for bit, and
 // that exactly one line was consumed. A failed check throws here instead of
-// aborting, so that lines which must fail are told apart from crashes.
+// aborting, so that lines which must fail are told apart from crashes. Each
+// vector read is then written: `<<` against element-wise insertion in a few
+// stream states, and line() read back to the same bits.
 
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +30,7 @@ struct FailedCheck {
 namespace {
 
 [[noreturn]] void mismatch(const char* type, int held, const char* what) {
-    std::fprintf(stderr, "reader differs from stream extraction (%s, %d elements held): %s\n", type,
+    std::fprintf(stderr, "text format differs from the stream's (%s, %d elements held): %s\n", type,
                  held, what);
     std::abort();
 }
@@ -61,6 +63,29 @@ Reading<T> expected_reading(const std::string& line, int held) {
     return {fails, elements};
 }
 
+// The writer's bytes against element-wise insertion, with the stream in its
+// default state, at precision 17 and with a width; the line form read back.
+template <typename T>
+void write_back(const numeric_vector::Vector<T>& vector, const char* type, int held) {
+    for (int state = 0; state < 3; ++state) {
+        std::ostringstream written, expected;
+        for (std::ostringstream* stream : {&written, &expected}) {
+            if (state == 1) stream->precision(17);
+            if (state == 2) stream->width(9);
+        }
+        written << vector;
+        for (const T& element : vector) expected << element << " ";
+        if (written.str() != expected.str()) mismatch(type, held, "<< differs from insertion");
+    }
+    std::stringstream text;
+    text << numeric_vector::line(vector);
+    numeric_vector::Vector<T> back;
+    text >> back;
+    if (back.length() != vector.length() ||
+        std::memcmp(back.data(), vector.data(), vector.size() * sizeof(T)) != 0)
+        mismatch(type, held, "line() read back differently");
+}
+
 template <typename T>
 void compare(const std::string& data, const char* type, int held) {
     std::istringstream input(data);
@@ -89,6 +114,7 @@ void compare(const std::string& data, const char* type, int held) {
                 0)
                 mismatch(type, held, "element value");
         }
+        write_back(vector, type, held);
     }
 
     const std::string rest((std::istreambuf_iterator<char>(input)),

@@ -26,7 +26,7 @@ int exercise(const char* line) {
     sum.append(T(1));
     sum.allocate(sum.length());
     const numeric_vector::Vector<T>& view = sum;
-    std::cout << view << '\n';
+    std::cout << view << '\n' << numeric_vector::line(view);
 
     numeric_vector::Vector<T> listed{T(3), T(1), T(2)};
     std::sort(listed.begin(), listed.end());

@@ -30,6 +30,10 @@ NUMERIC_VECTOR_DETAIL_COLD inline void flush_standard_output() noexcept {
 [[noreturn]] NUMERIC_VECTOR_DETAIL_COLD inline void report_failed_check(const char* condition,
                                                                         const char* file,
                                                                         int line) {
+    // The vectors' storage stays reachable through this frame, which
+    // memory checkers scan at the abort, rather than only through registers,
+    // which they do not.
+    NUMERIC_VECTOR_DETAIL_SAVE_REGISTERS();
     flush_standard_output();
     // Nothing is left to do should writing the report fail.
     (void)std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, condition);

@@ -68,6 +68,14 @@
 #define NUMERIC_VECTOR_DETAIL_NOINLINE
 #endif
 
+// Makes the function that states it save every callee-saved register in its
+// own frame, as conservative collectors do before they scan a stack.
+#if defined(__GNUC__) || defined(__clang__)
+#define NUMERIC_VECTOR_DETAIL_SAVE_REGISTERS() __builtin_unwind_init()
+#else
+#define NUMERIC_VECTOR_DETAIL_SAVE_REGISTERS() static_cast<void>(0)
+#endif
+
 #if defined(__GNUC__) || defined(__clang__) || defined(_MSC_VER)
 #define NUMERIC_VECTOR_DETAIL_RESTRICT __restrict
 #else
@@ -186,6 +194,17 @@ constexpr bool stream_ignores_rounding_direction = false;
 constexpr bool x87_precision_affects_library = NUMERIC_VECTOR_DETAIL_MINGW_STRTOD == 1 &&
                                                NUMERIC_VECTOR_DETAIL_X86_32 == 1 &&
                                                NUMERIC_VECTOR_DETAIL_X87 == 1;
+
+// Whether std::to_chars for float and double exists, shortest and with a
+// precision: libstdc++ has it from GCC 11, on every target (it announces it
+// only where it also has the floating-point from_chars), MSVC's library from
+// Visual Studio 2019 16.4.
+#if defined(__cpp_lib_to_chars) || (defined(_GLIBCXX_RELEASE) && _GLIBCXX_RELEASE >= 11) || \
+    (defined(_MSC_VER) && _MSC_VER >= 1924)
+constexpr bool to_chars_floating = true;
+#else
+constexpr bool to_chars_floating = false;
+#endif
 
 // Whether std::from_chars for double exists and rounds as stream extraction
 // does.
