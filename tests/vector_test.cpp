@@ -449,6 +449,21 @@ TEST_F(VectorDeathTest, UnequalLengthsFail) {
     EXPECT_DEATH(target += four, names_check("length() == vector.length()"));
 }
 
+// A vector moved from has no storage: appending fails until allocate(n)
+// gives it some.
+TEST_F(VectorDeathTest, AppendToAMovedFromVectorFails) {
+    Vector<int> source{1, 2};
+    const Vector<int> moved = std::move(source);
+    EXPECT_EQ(moved.length(), 2);
+    // NOLINTNEXTLINE(bugprone-use-after-move)
+    EXPECT_DEATH(source.append(3), names_check("count < capacity"));
+    Vector<double> operand{1.0, 2.0};
+    const Vector<double> sum = std::move(operand) + 1.0;
+    EXPECT_EQ(sum.length(), 2);
+    // NOLINTNEXTLINE(bugprone-use-after-move)
+    EXPECT_DEATH(operand.append(3.0), names_check("count < capacity"));
+}
+
 TEST_F(VectorDeathTest, AppendBeyondTheStorageFails) {
     Vector<int> vector;
     for (int value = 0; value < 100; ++value) vector.append(value);
