@@ -89,17 +89,17 @@ template <typename T>
 std::vector<T> values_of(std::size_t n, int seed) {
     std::vector<T> values(n);
     for (std::size_t i = 0; i < n; ++i)
-        values[i] = static_cast<T>(static_cast<int>((i * 37 + static_cast<std::size_t>(seed)) % 1000) - 500) /
+        values[i] = static_cast<T>(
+                        static_cast<int>((i * 37 + static_cast<std::size_t>(seed)) % 1000) - 500) /
                     (std::is_integral_v<T> ? T(1) : T(2));
     return values;
 }
 
 template <typename V, typename T>
 std::shared_ptr<Operands<V>> operands(std::size_t n) {
-    return std::make_shared<Operands<V>>(Operands<V>{make<V>(values_of<T>(n, 1)),
-                                                     make<V>(values_of<T>(n, 2)),
-                                                     make<V>(values_of<T>(n, 3)),
-                                                     make<V>(values_of<T>(n, 4))});
+    return std::make_shared<Operands<V>>(
+        Operands<V>{make<V>(values_of<T>(n, 1)), make<V>(values_of<T>(n, 2)),
+                    make<V>(values_of<T>(n, 3)), make<V>(values_of<T>(n, 4))});
 }
 
 // A contender whose first result is checked against the first contender's.
@@ -213,9 +213,9 @@ int main(int argc, char** argv) {
     bench::Options options = bench::parse_options(argc, argv, usage, nullptr, false);
     if (options.rounds == 0) options.rounds = 31;
     std::mt19937 random(static_cast<unsigned>(options.seed));
-    std::vector<std::vector<std::string>> rows = {
-        {"case", "elements", "`Vector` / Eigen", "alone", "`Vector` / valarray", "alone",
-         "`Vector` ns", "alone"}};
+    std::vector<std::vector<std::string>> rows = {{"case", "elements", "`Vector` / Eigen", "alone",
+                                                   "`Vector` / valarray", "alone", "`Vector` ns",
+                                                   "alone"}};
     case_rows<scaled_sum, int>(rows, "int", options, random);
     case_rows<scaled_sum, double>(rows, "double", options, random);
     case_rows<three_sum, int>(rows, "int", options, random);
@@ -231,8 +231,7 @@ int main(int argc, char** argv) {
     step_rows<int>(steps, "int", options, random);
     step_rows<double>(steps, "double", options, random);
     std::printf("\n");
-    bench::print_table(options,
-                       "Two named steps in one loop against each step alone in a loop of its own",
-                       steps);
+    bench::print_table(
+        options, "Two named steps in one loop against each step alone in a loop of its own", steps);
     return 0;
 }
