@@ -244,6 +244,10 @@ TEST(StorageReuseDeathTest, AddressSanitizerSeesUseOfReleasedStorage) {
     const volatile int* released = nullptr;
     { released = Vector<int>{1, 2}.data(); }
     EXPECT_DEATH((void)*released, "AddressSanitizer");
+    // A large block too, which a list of its own keeps.
+    const volatile double* large = nullptr;
+    { large = make_vector(std::vector<double>(5000, 1.0)).data(); }
+    EXPECT_DEATH((void)large[4999], "AddressSanitizer");
 #else
     GTEST_SKIP() << "needs AddressSanitizer (preset sanitize)";
 #endif
