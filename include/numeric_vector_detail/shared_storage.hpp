@@ -13,8 +13,8 @@
 // one by one, for the next. So each thread also keeps the last four blocks
 // above 16 KiB that its vectors freed, 64 MiB in all at most, each for its
 // next vector of exactly that size: a loop that keeps up to four vectors of
-// any size alive (and none above 16 MiB) asks the allocator for nothing once
-// it runs. The thread's end frees them too, and
+// any size alive (up to 16 MiB each) asks the allocator for nothing once it
+// runs. The thread's end frees them too, and
 // numeric_vector::release_kept_storage() frees every block the calling thread
 // keeps, small and large, at once. The allocator's own settings stay the
 // program's.
