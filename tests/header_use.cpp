@@ -7,6 +7,7 @@
 #include <iostream>
 #include <numeric>
 #include <sstream>
+#include <utility>
 #if __cplusplus >= 202002L
 #include <ranges>
 #endif
@@ -48,6 +49,10 @@ int exercise(const char* line) {
     result *= T(3);
     result /= T(3);
     result = -(T(1) + result - T(1)) * T(2) / T(1) + (T(8) - T(2) * listed) / listed;
+    // Moves, and the kept storage given back.
+    numeric_vector::Vector<T> moved = std::move(result) * T(1);
+    result = std::move(moved);
+    numeric_vector::release_kept_storage();
     const auto reduced =
         static_cast<T>(result.sum() + dot(result, listed) + (result.min)() + (result.max)());
     return same && sized && view[0] == T(0) && total == T(1) && reduced != T(0) ? 0 : 1;
