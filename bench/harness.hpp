@@ -44,8 +44,11 @@ struct Options {
 };
 
 // --rounds N, --quick (three short rounds), --seed N and the benchmark's own
-// `flag`; --help or anything else prints `usage` and exits.
-inline Options parse_options(int argc, char** argv, const char* usage, const char* flag = nullptr) {
+// `flag`; --help or anything else prints `usage` and exits. `steadyHeap`
+// keeps glibc's large blocks in its heap (below); a benchmark of what a
+// program's heap does turns it off.
+inline Options parse_options(int argc, char** argv, const char* usage, const char* flag = nullptr,
+                             bool steadyHeap = true) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -70,8 +73,12 @@ inline Options parse_options(int argc, char** argv, const char* usage, const cha
     // glibc maps every large block from the system anew and returns it on
     // release, so each read of a long line paid for paging in a third of its
     // time; kept in the heap, a freed block is reused as in a steady program.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    if (steadyHeap) {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    }
+#else
+    (void)steadyHeap;
 #endif
     return options;
 }

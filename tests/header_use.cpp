@@ -8,6 +8,8 @@
 #include <iostream>
 #include <numeric>
 #include <sstream>
+#include <type_traits>
+#include <utility>
 #if __cplusplus >= 202002L
 #include <ranges>
 #endif
@@ -26,7 +28,10 @@ int exercise(const char* line) {
     sum.append(T(1));
     sum.allocate(sum.length());
     const numeric_vector::Vector<T>& view = sum;
-    std::cout << view << '\n' << numeric_vector::line(view);
+    std::cout << view << '\n';
+    // line() refuses the character types, which >> would read as characters.
+    if constexpr (!std::is_same_v<T, signed char> && !std::is_same_v<T, unsigned char>)
+        std::cout << numeric_vector::line(view);
 
     numeric_vector::Vector<T> listed{T(3), T(1), T(2)};
     std::sort(listed.begin(), listed.end());
@@ -50,6 +55,10 @@ int exercise(const char* line) {
     result /= T(3);
     result = -(T(1) + result - T(1)) * T(2) / T(1) + (T(8) - T(2) * listed) / listed;
     result = result + (T(6) / listed) * listed;
+    // Moves, and the kept storage given back.
+    numeric_vector::Vector<T> moved = std::move(result) * T(1);
+    result = std::move(moved);
+    numeric_vector::release_kept_storage();
     const auto reduced =
         static_cast<T>(result.sum() + dot(result, listed) + (result.min)() + (result.max)());
     // Compared through std::equal_to, as the library compares elements: users'

@@ -17,6 +17,12 @@ inline std::ptrdiff_t on_this_thread() {
     return kept;
 }
 
+// The large blocks among them, which have a list of their own.
+inline int large_on_this_thread() {
+    const auto* cache = numeric_vector::detail::blocks::this_threads_cache();
+    return cache == nullptr ? 0 : cache->large.count;
+}
+
 }  // namespace kept_blocks
 
 #endif

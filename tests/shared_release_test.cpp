@@ -57,6 +57,12 @@ namespace {
 
 #include "kept_blocks.hpp"
 
+#ifdef NUMERIC_VECTOR_TEST_UNDER_TSAN
+constexpr bool counts_the_c_librarys_blocks = true;
+#else
+constexpr bool counts_the_c_librarys_blocks = false;
+#endif
+
 using counting_allocator::allocations;
 using counting_allocator::frees;
 using counting_allocator::live_blocks;
@@ -193,7 +199,7 @@ TEST(SharedRelease, ThreadKeepsNoMoreThanItsLimit) {
     std::thread([&keptBytes] {
         const std::ptrdiff_t before = live_bytes.load();
         {
-            std::vector<Vector<double>> vectors(700);
+            std::vector<Vector<double>> vectors(680);  // up to 16 KiB: larger blocks are kept apart
             for (std::size_t i = 0; i < vectors.size(); ++i)
                 vectors[i].allocate(static_cast<int>(1 + 3 * i));
         }
@@ -218,6 +224,62 @@ TEST(SharedRelease, StorageTakenFromTheCacheIsKeptAgain) {
         allocated = allocations.load() - before;
     }).join();
     EXPECT_EQ(allocated, 0U);
+// Expressions on two threads at once over one shared operand: a copy that
+// the other thread shares takes no result in place, and the large blocks
+// that each thread keeps, whichever thread allocated them, go back when it
+// ends.
+TEST(SharedRelease, ThreadsShareOperandsOfExpressionsAndFreeTheirLargeBlocks) {
+    // The C library keeps what two threads at once needed, for the next.
+    {
+        std::thread first([] {});
+        std::thread second([] {});
+        first.join();
+        second.join();
+    }
+    const std::ptrdiff_t liveBefore = live_blocks.load();
+    const std::ptrdiff_t keptBefore = kept_blocks::on_this_thread() +
+                                      kept_blocks::large_on_this_thread();
+    {
+        const auto zeros = [] {
+            Vector<double> vector;
+            vector.allocate(20000);
+            for (int i = 0; i < 20000; ++i) vector.append(0.0);
+            return vector;
+        };
+        const Vector<double> shared = zeros();
+        std::array<double, 2> sums{};
+        std::optional<Vector<double>> handed;
+        const auto work = [&](int worker) {
+            Vector<double> x = zeros();
+            for (int round = 0; round < 200; ++round) {
+                Vector<double> copy = shared;
+                x = std::move(copy) + x * 2.0 + 1.0;
+                x = x / 4.0;
+            }
+            sums.at(static_cast<std::size_t>(worker)) = x.sum();
+            if (worker == 0) handed.emplace(std::move(x));
+        };
+        std::thread first(work, 0);
+        std::thread second(work, 1);
+        first.join();
+        second.join();
+        EXPECT_EQ(sums[0], sums[1]);
+        EXPECT_EQ(shared.sum(), 0.0) << "the shared operand is never written";
+        std::ptrdiff_t kept = 0;
+        std::thread([&] {
+            handed.reset();
+            kept = kept_blocks::large_on_this_thread();
+        }).join();
+        EXPECT_EQ(kept, 1) << "a block from another thread, kept by the one that freed it";
+    }
+    const std::ptrdiff_t keptAfter = kept_blocks::on_this_thread() +
+                                     kept_blocks::large_on_this_thread();
+    // ThreadSanitizer's hooks also count a block the C library keeps for
+    // threads that ran vector code (one, here), which its own tests cannot
+    // tell from a vector's.
+    if (!counts_the_c_librarys_blocks) {
+        EXPECT_EQ(live_blocks.load() - liveBefore, keptAfter - keptBefore);
+    }
 }
 
 }  // namespace

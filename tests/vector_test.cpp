@@ -244,6 +244,10 @@ TEST(StorageReuseDeathTest, AddressSanitizerSeesUseOfReleasedStorage) {
     const volatile int* released = nullptr;
     { released = Vector<int>{1, 2}.data(); }
     EXPECT_DEATH((void)*released, "AddressSanitizer");
+    // A large block too, which a list of its own keeps.
+    const volatile double* large = nullptr;
+    { large = make_vector(std::vector<double>(5000, 1.0)).data(); }
+    EXPECT_DEATH((void)large[4999], "AddressSanitizer");
 #else
     GTEST_SKIP() << "needs AddressSanitizer (preset sanitize)";
 #endif
@@ -447,6 +451,21 @@ TEST_F(VectorDeathTest, UnequalLengthsFail) {
     EXPECT_DEATH((void)(three + four), names_check("lhsVector.length() == rhsVector.length()"));
     Vector<int> target = three;
     EXPECT_DEATH(target += four, names_check("length() == vector.length()"));
+}
+
+// A vector moved from has no storage: appending fails until allocate(n)
+// gives it some.
+TEST_F(VectorDeathTest, AppendToAMovedFromVectorFails) {
+    Vector<int> source{1, 2};
+    const Vector<int> moved = std::move(source);
+    EXPECT_EQ(moved.length(), 2);
+    // NOLINTNEXTLINE(bugprone-use-after-move)
+    EXPECT_DEATH(source.append(3), names_check("count < capacity"));
+    Vector<double> operand{1.0, 2.0};
+    const Vector<double> sum = std::move(operand) + 1.0;
+    EXPECT_EQ(sum.length(), 2);
+    // NOLINTNEXTLINE(bugprone-use-after-move)
+    EXPECT_DEATH(operand.append(3.0), names_check("count < capacity"));
 }
 
 TEST_F(VectorDeathTest, AppendBeyondTheStorageFails) {

@@ -7,6 +7,17 @@
 // of each size up to 16 KiB that its vectors free last, 256 KiB at most, for
 // its next vectors of about the same size; the thread's end returns them to
 // the allocator.
+//
+// Larger blocks cost more still when they go back to the system: glibc's
+// aligned allocation returns each to it, and takes fresh pages, faulted in
+// one by one, for the next. So each thread also keeps the last four blocks
+// above 16 KiB that its vectors freed, 64 MiB in all at most, each for its
+// next vector of exactly that size: a loop that keeps up to four vectors of
+// any size alive (up to 16 MiB each) asks the allocator for nothing once it
+// runs. The thread's end frees them too, and
+// numeric_vector::release_kept_storage() frees every block the calling thread
+// keeps, small and large, at once. The allocator's own settings stay the
+// program's.
 
 #ifndef NUMERIC_VECTOR_DETAIL_SHARED_STORAGE_HPP
 #define NUMERIC_VECTOR_DETAIL_SHARED_STORAGE_HPP
@@ -111,12 +122,80 @@ struct Bin {
     unsigned char blocks;
 };
 
+// A kept block is out of bounds to the program, as a freed one is.
+#if NUMERIC_VECTOR_DETAIL_ASAN
+inline void hide_kept(void* block, std::size_t bytes) noexcept {
+    ASAN_POISON_MEMORY_REGION(block, bytes);
+}
+inline void show_kept(void* block, std::size_t bytes) noexcept {
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+}
+#else
+inline void hide_kept(void* /*block*/, std::size_t /*bytes*/) noexcept {}
+inline void show_kept(void* /*block*/, std::size_t /*bytes*/) noexcept {}
+#endif
+
+// The blocks above cached_bytes_limit that a thread keeps, oldest first, each
+// of the size that its vector asked for.
+constexpr int large_blocks_kept = 4;
+constexpr std::size_t large_bytes_limit = std::size_t{64} << 20;
+
+struct LargeBlocks {
+    struct Kept {
+        void* block;
+        std::size_t bytes;
+    };
+    std::array<Kept, large_blocks_kept> kept;
+    int count;
+    std::size_t held;  // bytes, in all kept blocks
+
+    Kept& at(int index) noexcept { return *(kept.data() + index); }
+
+    // A kept block of exactly `bytes`, the latest kept first; nullptr if none.
+    void* take(std::size_t bytes) noexcept {
+        for (int index = count - 1; index >= 0; --index) {
+            if (at(index).bytes != bytes) continue;
+            void* const block = at(index).block;
+            for (int later = index + 1; later < count; ++later) at(later - 1) = at(later);
+            --count;
+            held -= bytes;
+            show_kept(block, bytes);
+            return block;
+        }
+        return nullptr;
+    }
+
+    // Keeps `block`, making room by freeing the oldest kept blocks.
+    void keep(void* block, std::size_t bytes) noexcept {
+        if (bytes > large_bytes_limit) return deallocate(block);
+        while (count == large_blocks_kept || held + bytes > large_bytes_limit) free_oldest();
+        at(count) = Kept{block, bytes};
+        ++count;
+        held += bytes;
+        hide_kept(block, bytes);
+    }
+
+    void free_oldest() noexcept {
+        const Kept oldest = at(0);
+        for (int later = 1; later < count; ++later) at(later - 1) = at(later);
+        --count;
+        held -= oldest.bytes;
+        show_kept(oldest.block, oldest.bytes);
+        deallocate(oldest.block);
+    }
+
+    void free_all() noexcept {
+        while (count > 0) free_oldest();
+    }
+};
+
 // A thread's blocks. Zero is its state before the thread first uses it.
 struct ThreadCache {
     enum Phase : unsigned char { unused, open, closed };
     std::array<Bin, class_count> bins;
     std::size_t held;  // bytes, in all bins
     Phase phase;
+    LargeBlocks large;
 
     Bin& bin(int index) noexcept { return *(bins.data() + index); }
 
@@ -136,6 +215,7 @@ struct ThreadCache {
             }
         }
         held = 0;
+        large.free_all();
     }
 };
 
@@ -145,7 +225,7 @@ struct ThreadCache {
 // thread whose cache was freed finds the shared closed one, which keeps
 // nothing.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-inline ThreadCache ended_thread_cache{{}, 0, ThreadCache::closed};
+inline ThreadCache ended_thread_cache{{}, 0, ThreadCache::closed, {}};
 
 struct ThreadCacheSlots {
     static constexpr unsigned long none = 0xFFFFFFFF;
@@ -269,9 +349,36 @@ NUMERIC_VECTOR_DETAIL_COLD inline void* obtain_missed(ThreadCache& cache, int in
     return allocate(class_bytes(index));
 }
 
+// A block above cached_bytes_limit: one the thread kept, where it has one of
+// the size.
+inline void* obtain_large(std::size_t bytes) {
+    ThreadCache* const cache = this_threads_cache();
+    if (cache != nullptr) {
+        if (void* const block = cache->large.take(bytes)) return block;
+    }
+    return allocate(bytes);
+}
+
+// Gives back a block that obtain_large(bytes) gave, for the thread to keep.
+inline void give_back_large(void* block, std::size_t bytes) noexcept {
+    ThreadCache* const cache = this_threads_cache();
+    if (cache == nullptr || (cache->phase != ThreadCache::open && !open_thread_cache(*cache)))
+        return deallocate(block);
+    cache->large.keep(block, bytes);
+}
+
+// Frees every block that the calling thread keeps; it keeps blocks again
+// from then on.
+inline void release_kept() noexcept {
+    ThreadCache* const cache = this_threads_cache();
+    if (cache == nullptr || cache->phase != ThreadCache::open) return;
+    cache->close();
+    cache->phase = ThreadCache::open;
+}
+
 // A block of at least `bytes`, uninitialised.
 inline void* obtain(std::size_t bytes) {
-    if (bytes > cached_bytes_limit) return allocate(bytes);
+    if (bytes > cached_bytes_limit) return obtain_large(bytes);
     const int index = class_of(bytes);
     ThreadCache* const cache = this_threads_cache();
     if (cache == nullptr) return allocate(class_bytes(index));
@@ -290,7 +397,7 @@ inline void* obtain(std::size_t bytes) {
 
 // Gives back a block that obtain(bytes) gave.
 inline void give_back(void* block, std::size_t bytes) noexcept {
-    if (bytes > cached_bytes_limit) return deallocate(block);
+    if (bytes > cached_bytes_limit) return give_back_large(block, bytes);
     const int index = class_of(bytes);
     const std::size_t blockBytes = class_bytes(index);
     ThreadCache* const cache = this_threads_cache();

@@ -1,0 +1,237 @@
+// Expressions of several operations, as users write them in a loop:
+// numeric_vector::Vector against Eigen, which fuses each expression into one
+// loop, and at small sizes std::valarray, which fuses too. Each case is timed
+// twice: its contenders interleaved, and each contender alone in a loop of
+// its own, which leaves the allocator in the state that a program's loop
+// leaves it in. Then `t = a * 3; s = t + b;` against its two steps timed
+// alone. Unlike the other benchmarks, this one keeps the C library's own
+// heap settings: what a program's heap does with large blocks is what it
+// measures.
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <valarray>
+#include <vector>
+
+#include <Eigen/Core>
+
+#include <numeric_vector>
+
+#include "harness.hpp"
+
+namespace {
+
+const char* const usage =
+    "Usage: numeric_vector_expression_bench [--rounds N] [--quick] [--seed N]\n"
+    "s = a * 3 + b, s = a + b + c and x = x + d * k of numeric_vector::Vector against\n"
+    "Eigen (and std::valarray up to 1,000 elements), interleaved and each alone, then\n"
+    "t = a * 3; s = t + b against its two steps alone: ratios of median times as\n"
+    "Markdown tables, 31 rounds a case.\n";
+
+enum Case { scaled_sum, three_sum, update };
+
+const char* const labels[] = {"`s = a * 3 + b`", "`s = a + b + c`", "`x = x + d * k`"};
+
+template <typename T>
+using EigenVector = Eigen::Matrix<T, Eigen::Dynamic, 1>;
+
+// k: 0.5 for floating point, 3 for integers, where a floating-point scalar
+// does not compile.
+template <typename T>
+constexpr T update_scale = std::is_integral_v<T> ? T(3) : T(0.5);
+
+// The operands of one contender, and its result.
+template <typename V>
+struct Operands {
+    V a, b, c, s;
+};
+
+template <typename V, typename T>
+V make(const std::vector<T>& values) {
+    if constexpr (std::is_same_v<V, numeric_vector::Vector<T>>) {
+        V vector;
+        vector.allocate(static_cast<int>(values.size()));
+        for (const T value : values) vector.append(value);
+        return vector;
+    } else if constexpr (std::is_same_v<V, EigenVector<T>>) {
+        return Eigen::Map<const V>(values.data(), static_cast<Eigen::Index>(values.size()));
+    } else {
+        return V(values.data(), values.size());
+    }
+}
+
+template <Case C, typename V, typename T>
+void compute(Operands<V>& o) {
+    if constexpr (C == scaled_sum) {
+        o.s = o.a * T(3) + o.b;
+    } else if constexpr (C == three_sum) {
+        o.s = o.a + o.b + o.c;
+    } else {
+        o.s = o.s + o.b * update_scale<T>;
+    }
+}
+
+template <typename V>
+std::vector<double> elements_of(const V& vector) {
+    std::vector<double> elements;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(vector.size()); ++i)
+        elements.push_back(static_cast<double>(vector[static_cast<int>(i)]));
+    return elements;
+}
+
+template <typename T>
+std::vector<T> values_of(std::size_t n, int seed) {
+    std::vector<T> values(n);
+    for (std::size_t i = 0; i < n; ++i)
+        values[i] = static_cast<T>(
+                        static_cast<int>((i * 37 + static_cast<std::size_t>(seed)) % 1000) - 500) /
+                    (std::is_integral_v<T> ? T(1) : T(2));
+    return values;
+}
+
+template <typename V, typename T>
+std::shared_ptr<Operands<V>> operands(std::size_t n) {
+    return std::make_shared<Operands<V>>(
+        Operands<V>{make<V>(values_of<T>(n, 1)), make<V>(values_of<T>(n, 2)),
+                    make<V>(values_of<T>(n, 3)), make<V>(values_of<T>(n, 4))});
+}
+
+// A contender whose first result is checked against the first contender's.
+template <Case C, typename V, typename T>
+bench::Contender contender(const char* name, std::size_t n, std::vector<double>& expected) {
+    {
+        auto o = operands<V, T>(n);
+        compute<C, V, T>(*o);
+        const std::vector<double> result = elements_of(o->s);
+        if (!expected.empty() && result != expected) {
+            std::fprintf(stderr, "%s: %s of %zu elements differs\n", name, labels[C], n);
+            std::exit(1);
+        }
+        if (expected.empty()) expected = result;
+    }
+    auto o = operands<V, T>(n);
+    // `x = x + d * k` starts each batch from the same x, so that its values
+    // stay in range.
+    const V start = o->s;
+    return bench::Contender(
+        name,
+        [o] {
+            compute<C, V, T>(*o);
+            bench::escape(&o->s);
+        },
+        [o, start] {
+            if constexpr (C == update) o->s = start;
+        });
+}
+
+std::string with_thousands(std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<std::size_t>(i), ",");
+    return digits;
+}
+
+const std::size_t lengths[] = {3, 10, 100, 1000, 20000, 100000, 2000000};
+
+template <Case C, typename T>
+void case_rows(std::vector<std::vector<std::string>>& rows, const char* type,
+               const bench::Options& options, std::mt19937& random) {
+    std::string label = std::string(labels[C]) + ", `" + type + "`";
+    for (const std::size_t n : lengths) {
+        const bool valarray = n <= 1000;
+        const auto all_contenders = [&] {
+            std::vector<double> expected;
+            std::vector<bench::Contender> all;
+            all.push_back(contender<C, numeric_vector::Vector<T>, T>("Vector", n, expected));
+            all.push_back(contender<C, EigenVector<T>, T>("Eigen", n, expected));
+            if (valarray) all.push_back(contender<C, std::valarray<T>, T>("valarray", n, expected));
+            return all;
+        };
+        std::vector<bench::Contender> together = all_contenders();
+        bench::measure(together, options, random);
+        std::vector<double> alone;
+        for (bench::Contender& c : all_contenders()) {
+            std::vector<bench::Contender> one;
+            one.push_back(std::move(c));
+            bench::measure(one, options, random);
+            alone.push_back(one[0].median());
+        }
+        const double vector = together[0].median();
+        rows.push_back({label, with_thousands(n), bench::fixed(vector / together[1].median(), 2),
+                        bench::fixed(alone[0] / alone[1], 2),
+                        valarray ? bench::fixed(vector / together[2].median(), 2) : "",
+                        valarray ? bench::fixed(alone[0] / alone[2], 2) : "",
+                        bench::fixed(vector * 1e9, 0), bench::fixed(alone[0] * 1e9, 0)});
+        label.clear();
+    }
+}
+
+// `t = a * 3; s = t + b;` with t and s named, against `t = a * 3;` and
+// `s = t + b;` each alone in a loop of its own.
+template <typename T>
+void step_rows(std::vector<std::vector<std::string>>& rows, const char* type,
+               const bench::Options& options, std::mt19937& random) {
+    using V = numeric_vector::Vector<T>;
+    std::string label = std::string("`t = a * 3; s = t + b;`, `") + type + "`";
+    for (const std::size_t n : lengths) {
+        auto o = operands<V, T>(n);
+        const auto alone = [&](auto call) {
+            std::vector<bench::Contender> one;
+            one.emplace_back("Vector", call);
+            bench::measure(one, options, random);
+            return one[0].median();
+        };
+        const double both = alone([o] {
+            o->c = o->a * T(3);
+            o->s = o->c + o->b;
+            bench::escape(&o->s);
+        });
+        const double first = alone([o] {
+            o->c = o->a * T(3);
+            bench::escape(&o->c);
+        });
+        const double second = alone([o] {
+            o->s = o->c + o->b;
+            bench::escape(&o->s);
+        });
+        rows.push_back({label, with_thousands(n), bench::fixed(both / (first + second), 2),
+                        bench::fixed(both * 1e9, 0), bench::fixed(first * 1e9, 0),
+                        bench::fixed(second * 1e9, 0)});
+        label.clear();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::Options options = bench::parse_options(argc, argv, usage, nullptr, false);
+    if (options.rounds == 0) options.rounds = 31;
+    std::mt19937 random(static_cast<unsigned>(options.seed));
+    std::vector<std::vector<std::string>> rows = {{"case", "elements", "`Vector` / Eigen", "alone",
+                                                   "`Vector` / valarray", "alone", "`Vector` ns",
+                                                   "alone"}};
+    case_rows<scaled_sum, int>(rows, "int", options, random);
+    case_rows<scaled_sum, double>(rows, "double", options, random);
+    case_rows<three_sum, int>(rows, "int", options, random);
+    case_rows<three_sum, double>(rows, "double", options, random);
+    case_rows<update, int>(rows, "int", options, random);
+    case_rows<update, double>(rows, "double", options, random);
+    bench::print_table(options,
+                       "Expressions: ratios of median times, below 1 where `Vector` is faster; "
+                       "interleaved, then (\"alone\") each contender in a loop of its own",
+                       rows);
+    std::vector<std::vector<std::string>> steps = {
+        {"case", "elements", "both / steps alone", "both ns", "`t = a * 3` ns", "`s = t + b` ns"}};
+    step_rows<int>(steps, "int", options, random);
+    step_rows<double>(steps, "double", options, random);
+    std::printf("\n");
+    bench::print_table(
+        options, "Two named steps in one loop against each step alone in a loop of its own", steps);
+    return 0;
+}

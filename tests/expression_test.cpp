@@ -1,0 +1,366 @@
+// Expressions: an rvalue operand that owns its storage alone takes the
+// result in place, moves hand storage over, and each thread keeps a few
+// large blocks for its next vectors. The failed-check reaction throws here,
+// so that the tests can look at what a failed check leaves behind, and the
+// program counts every block it allocates.
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+struct FailedCheck : std::runtime_error {
+    explicit FailedCheck(const char* condition) : std::runtime_error(condition) {}
+};
+
+#define NUMERIC_VECTOR_ON_CHECK_FAILURE(condition, file, line) throw FailedCheck(condition)
+
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+
+#include "counting_allocator.hpp"
+#include "kept_blocks.hpp"
+
+using counting_allocator::allocations;
+using counting_allocator::live_blocks;
+
+using numeric_vector::Vector;
+using test_support::elements_of;
+using test_support::make_vector;
+
+namespace {
+
+template <typename T>
+bool same_bits(const Vector<T>& lhs, const Vector<T>& rhs) {
+    return lhs.length() == rhs.length() &&
+           std::memcmp(lhs.data(), rhs.data(),
+                       sizeof(T) * static_cast<std::size_t>(lhs.length())) == 0;
+}
+
+// Operands whose elements reach every kind of value: for floating point,
+// signed zeros, infinities, NaN, subnormals and values that round.
+template <typename T>
+std::vector<T> values_of(int n, int seed) {
+    std::vector<T> values;
+    for (int i = 0; i < n; ++i) {
+        const int k = (i * 7 + seed * 13) % 23;
+        if constexpr (std::is_floating_point_v<T>) {
+            const T specials[] = {T(0.0),
+                                  T(-0.0),
+                                  std::numeric_limits<T>::infinity(),
+                                  -std::numeric_limits<T>::infinity(),
+                                  std::numeric_limits<T>::quiet_NaN(),
+                                  std::numeric_limits<T>::denorm_min(),
+                                  std::numeric_limits<T>::max(),
+                                  T(1) / T(3)};
+            values.push_back(k < 8 ? specials[k] : static_cast<T>(k - 11) / T(7) + T(seed));
+        } else {
+            // No zero, so that every element divides; MIN and -1 meet.
+            const T specials[] = {std::numeric_limits<T>::min(), T(-1),
+                                  std::numeric_limits<T>::max()};
+            const T value = k < 3 ? specials[k] : static_cast<T>(k - 11);
+            values.push_back(value == T(0) ? T(5) : value);
+        }
+    }
+    return values;
+}
+
+// Each binary operation, as the operators take it from lvalues (a new vector
+// of its own) and from rvalues of each kind.
+template <typename T>
+struct Operation {
+    const char* name;
+    Vector<T> (*lvalues)(const Vector<T>&, const Vector<T>&);
+    Vector<T> (*rvalue_lhs)(Vector<T>&&, const Vector<T>&);
+    Vector<T> (*rvalue_rhs)(const Vector<T>&, Vector<T>&&);
+    Vector<T> (*rvalues)(Vector<T>&&, Vector<T>&&);
+    Vector<T> (*scalar_rhs)(Vector<T>&&, T);
+    Vector<T> (*scalar_lhs)(T, Vector<T>&&);
+    Vector<T> (*scalar_rhs_lvalue)(const Vector<T>&, T);
+    Vector<T> (*scalar_lhs_lvalue)(T, const Vector<T>&);
+};
+
+template <typename T>
+std::vector<Operation<T>> operations() {
+    using V = Vector<T>;
+    return {
+        {"+", [](const V& a, const V& b) { return a + b; },
+         [](V&& a, const V& b) { return std::move(a) + b; },
+         [](const V& a, V&& b) { return a + std::move(b); },
+         [](V&& a, V&& b) { return std::move(a) + std::move(b); },
+         [](V&& a, T s) { return std::move(a) + s; }, [](T s, V&& a) { return s + std::move(a); },
+         [](const V& a, T s) { return a + s; }, [](T s, const V& a) { return s + a; }},
+        {"-", [](const V& a, const V& b) { return a - b; },
+         [](V&& a, const V& b) { return std::move(a) - b; },
+         [](const V& a, V&& b) { return a - std::move(b); },
+         [](V&& a, V&& b) { return std::move(a) - std::move(b); },
+         [](V&& a, T s) { return std::move(a) - s; }, [](T s, V&& a) { return s - std::move(a); },
+         [](const V& a, T s) { return a - s; }, [](T s, const V& a) { return s - a; }},
+        {"*", [](const V& a, const V& b) { return a * b; },
+         [](V&& a, const V& b) { return std::move(a) * b; },
+         [](const V& a, V&& b) { return a * std::move(b); },
+         [](V&& a, V&& b) { return std::move(a) * std::move(b); },
+         [](V&& a, T s) { return std::move(a) * s; }, [](T s, V&& a) { return s * std::move(a); },
+         [](const V& a, T s) { return a * s; }, [](T s, const V& a) { return s * a; }},
+        {"/", [](const V& a, const V& b) { return a / b; },
+         [](V&& a, const V& b) { return std::move(a) / b; },
+         [](const V& a, V&& b) { return a / std::move(b); },
+         [](V&& a, V&& b) { return std::move(a) / std::move(b); },
+         [](V&& a, T s) { return std::move(a) / s; }, [](T s, V&& a) { return s / std::move(a); },
+         [](const V& a, T s) { return a / s; }, [](T s, const V& a) { return s / a; }},
+    };
+}
+
+// A vector of its own storage: not shared with `values`' other vectors.
+template <typename T>
+Vector<T> fresh(const std::vector<T>& values) {
+    return make_vector(values);
+}
+
+template <typename T>
+class Reuse : public testing::Test {};
+
+using ElementTypes = testing::Types<int, double, float, signed char, unsigned>;
+TYPED_TEST_SUITE(Reuse, ElementTypes, test_support::ByIndex);
+
+// Every form gives the bits of a new vector from lvalues, at lengths on the
+// short path, through the AVX2 loops and their masked ends; and each takes
+// its rvalue's own storage, leaving that operand empty.
+TYPED_TEST(Reuse, RvalueOperandsTakeTheResultWithTheSameBits) {
+    using T = TypeParam;
+    for (const int n : {0, 3, 17, 100, 131, 1000, 5003}) {
+        const std::vector<T> lhsValues = values_of<T>(n, 1);
+        const std::vector<T> rhsValues = values_of<T>(n, 2);
+        const Vector<T> lhs = fresh(lhsValues);
+        const Vector<T> rhs = fresh(rhsValues);
+        const T scalar = std::is_floating_point_v<T> ? T(0.375) : T(-3);
+        for (const Operation<T>& op : operations<T>()) {
+            const std::string where = std::string(op.name) + " at " + std::to_string(n);
+            const Vector<T> expected = op.lvalues(lhs, rhs);
+            const auto takes = [&](auto form, const Vector<T>& want, Vector<T>& operand,
+                                   const char* which) {
+                const T* const storage = operand.data();
+                const Vector<T> result = form();
+                EXPECT_TRUE(same_bits(result, want)) << where << ", " << which;
+                EXPECT_EQ(result.data(), storage) << where << ", " << which << ": reused";
+                EXPECT_EQ(operand.length(), 0) << where << ", " << which << ": left empty";
+            };
+            Vector<T> a = fresh(lhsValues);
+            takes([&] { return op.rvalue_lhs(std::move(a), rhs); }, expected, a, "rvalue lhs");
+            Vector<T> b = fresh(rhsValues);
+            takes([&] { return op.rvalue_rhs(lhs, std::move(b)); }, expected, b, "rvalue rhs");
+            Vector<T> c = fresh(lhsValues);
+            Vector<T> d = fresh(rhsValues);
+            takes([&] { return op.rvalues(std::move(c), std::move(d)); }, expected, c,
+                  "two rvalues");
+            EXPECT_TRUE(same_bits(d, rhs)) << where << ": the right one kept";
+            Vector<T> e = fresh(lhsValues);
+            takes([&] { return op.scalar_rhs(std::move(e), scalar); },
+                  op.scalar_rhs_lvalue(lhs, scalar), e, "rvalue with scalar");
+            Vector<T> f = fresh(rhsValues);
+            takes([&] { return op.scalar_lhs(scalar, std::move(f)); },
+                  op.scalar_lhs_lvalue(scalar, rhs), f, "scalar with rvalue");
+            // The right rvalue takes it where the left one cannot.
+            Vector<T> shared = fresh(lhsValues);
+            const Vector<T> sharer = shared;
+            Vector<T> g = fresh(rhsValues);
+            takes([&] { return op.rvalues(std::move(shared), std::move(g)); }, expected, g,
+                  "two rvalues, the left one shared");
+        }
+        Vector<T> negated = fresh(lhsValues);
+        const T* const storage = negated.data();
+        const Vector<T> result = -std::move(negated);
+        EXPECT_TRUE(same_bits(result, -lhs)) << n;
+        EXPECT_EQ(result.data(), storage) << n;
+    }
+}
+
+// An operand that another vector shares, or that is the other operand, or
+// whose storage is short of the 100 elements of every result, takes no
+// result: each result is a vector that no other vector shares.
+TEST(Reuse, ResultsShareNothingWithNamedOperands) {
+    Vector<int> a{1, 2, 3};
+    const Vector<int> sum = std::move(a) + a;  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(elements_of(sum), (std::vector<int>{2, 4, 6}));
+    EXPECT_NE(sum.data(), a.data());
+    EXPECT_EQ(elements_of(a), (std::vector<int>{1, 2, 3})) << "a stays as it was";
+    const Vector<int> twice = std::move(a) * std::move(a);  // NOLINT(bugprone-use-after-move)
+    EXPECT_NE(twice.data(), a.data());
+    EXPECT_EQ(elements_of(a), (std::vector<int>{1, 2, 3}));
+
+    Vector<int> b{1, 2, 3};
+    const Vector<int> copy = b;
+    const Vector<int> scaled = std::move(b) * 2;
+    EXPECT_NE(scaled.data(), copy.data());
+    EXPECT_EQ(elements_of(copy), (std::vector<int>{1, 2, 3})) << "the copy keeps its elements";
+    EXPECT_EQ(elements_of(b), (std::vector<int>{1, 2, 3})) << "shared, so not moved from";
+
+    Vector<double> small;
+    small.allocate(3);
+    for (const double value : {1.0, 2.0, 3.0}) small.append(value);
+    const Vector<double> grown = std::move(small) + 1.0;
+    EXPECT_NE(grown.data(), small.data());
+    Vector<double> appended = grown;
+    for (int i = 3; i < 100; ++i) appended.append(0.5);  // a result's storage holds 100
+    EXPECT_EQ(appended.length(), 100);
+
+    // A result written in place is its own: changing it changes nothing else.
+    const Vector<int> lhs{1, 2, 3};
+    Vector<int> result = lhs + Vector<int>{1, 1, 1} + lhs;
+    result[0] = 40;
+    EXPECT_EQ(elements_of(lhs), (std::vector<int>{1, 2, 3}));
+}
+
+// The checks come first, as for a new vector: the length, then every
+// divisor; a failed one leaves the rvalue operand as it was.
+TEST(Reuse, FailedChecksChangeNothing) {
+    const Vector<int> four{1, 2, 3, 4};
+    const Vector<int> three{1, 2, 3};
+    const Vector<int> withZero{1, 0, 1};
+    const auto fails = [](const char* condition, const std::vector<int>& values, auto form) {
+        Vector<int> operand = make_vector(values);
+        try {
+            (void)form(std::move(operand));
+            ADD_FAILURE() << "no check failed: " << condition;
+        } catch (const FailedCheck& failure) {
+            EXPECT_STREQ(failure.what(), condition);
+        }
+        EXPECT_EQ(elements_of(operand), values) << condition;
+    };
+    const char* const length = "lhsVector.length() == rhsVector.length()";
+    const std::vector<int> sixes{6, 6, 6};
+    const std::vector<int> zeroLast{6, 6, 0};
+    fails(length, sixes, [&](Vector<int>&& v) { return std::move(v) + four; });
+    fails(length, sixes, [&](Vector<int>&& v) { return four - std::move(v); });
+    fails(length, sixes, [&](Vector<int>&& v) { return std::move(v) * Vector<int>{1}; });
+    fails(length, sixes, [&](Vector<int>&& v) { return std::move(v) / Vector<int>{1, 0}; });
+    fails(length, zeroLast, [&](Vector<int>&& v) { return four / std::move(v); });
+    fails("divisor != 0", sixes, [&](Vector<int>&& v) { return std::move(v) / withZero; });
+    fails("divisor != 0", sixes, [&](Vector<int>&& v) { return std::move(v) / 0; });
+    fails("divisor != 0", zeroLast, [&](Vector<int>&& v) { return three / std::move(v); });
+    fails("divisor != 0", zeroLast, [&](Vector<int>&& v) { return 12 / std::move(v); });
+    fails("divisor != 0", sixes, [&](Vector<int>&& v) {
+        return std::move(v) / make_vector(std::vector<int>{1, 0, 3});
+    });
+    fails("divisor != 0", zeroLast, [&](Vector<int>&& v) {
+        return make_vector(std::vector<int>{1, 2, 3}) / std::move(v);
+    });
+}
+
+// A move hands the storage over; the vector moved from is empty, with no
+// storage, and stays usable.
+TEST(Moves, HandTheStorageOverAndLeaveAnEmptyVector) {
+    Vector<int> source{1, 2, 3};
+    const int* const storage = source.data();
+    Vector<int> moved = std::move(source);
+    EXPECT_EQ(moved.data(), storage);
+    EXPECT_EQ(elements_of(moved), (std::vector<int>{1, 2, 3}));
+    // NOLINTBEGIN(bugprone-use-after-move)
+    EXPECT_EQ(source.length(), 0);
+    EXPECT_TRUE(source.empty());
+    EXPECT_NE(source.data(), nullptr);
+    EXPECT_EQ(source.begin(), source.end());
+    EXPECT_EQ(source.sum(), 0);
+    EXPECT_THROW(source.append(4), FailedCheck);
+    EXPECT_THROW((void)source[0], FailedCheck);
+    const Vector<int> copy = source;
+    EXPECT_TRUE(copy.empty());
+    EXPECT_TRUE((source + copy).empty());
+    source.allocate(2);
+    source.append(7);
+    EXPECT_EQ(elements_of(source), (std::vector<int>{7}));
+
+    Vector<int> target{9, 9};
+    target = std::move(moved);
+    EXPECT_EQ(target.data(), storage);
+    EXPECT_TRUE(moved.empty());
+    Vector<int>& same = target;
+    target = std::move(same);
+    EXPECT_EQ(elements_of(target), (std::vector<int>{1, 2, 3})) << "moving to itself";
+    moved = target;
+    EXPECT_EQ(moved.data(), storage) << "a moved-from vector takes a copy";
+    // NOLINTEND(bugprone-use-after-move)
+}
+
+TEST(Moves, AssignedResultsFreeTheOldStorage) {
+    Vector<double> x = make_vector(std::vector<double>(500, 1.0));
+    const Vector<double> d = make_vector(std::vector<double>(500, 2.0));
+    const std::ptrdiff_t before = live_blocks;
+    for (int i = 0; i < 10; ++i) x = x + d * 0.5;
+    EXPECT_EQ(x[499], 11.0);
+    EXPECT_LE(live_blocks, before + 1) << "at most one kept block more";
+}
+
+// A loop that keeps up to four vectors of any size alive asks for no storage
+// once it runs: each thread keeps the large blocks its vectors free.
+TEST(KeptStorage, LoopsTakeNoFreshStorageOnceRunning) {
+    const Vector<double> a = make_vector(std::vector<double>(300000, 1.0));
+    const Vector<int> b = make_vector(std::vector<int>(20000, 2));
+    const Vector<double> c = make_vector(std::vector<double>(5000, 3.0));
+    Vector<double> x = a;
+    Vector<int> y = b;
+    Vector<double> z = c;
+    std::size_t allocated = 0;
+    for (int round = 0; round < 8; ++round) {
+        if (round == 2) allocated = allocations;
+        x = x + a * 0.5;
+        y = y * 3 + b;
+        z = (c + z) / 2.0;
+        Vector<double> t = a * 3.0;
+        x = t + a;
+    }
+    EXPECT_EQ(allocations, allocated);
+    EXPECT_EQ(x[0], 4.0);
+}
+
+// At most four large blocks, and 64 MiB in them; the oldest go first.
+TEST(KeptStorage, KeptLargeBlocksAreBounded) {
+    std::vector<std::vector<double>> sizes;
+    for (const std::size_t n : {5000, 6000, 7000, 8000, 9000, 10000}) sizes.emplace_back(n, 1.0);
+    const std::size_t mebibytes = std::size_t{1} << 20;
+    const std::size_t doubles = 24 * mebibytes / sizeof(double);
+    std::vector<std::vector<double>> huge;
+    for (std::size_t i = 0; i < 3; ++i) huge.emplace_back(doubles + i, 1.0);
+
+    numeric_vector::release_kept_storage();
+    const std::ptrdiff_t before = live_blocks;
+    for (const std::vector<double>& values : sizes) (void)make_vector(values);
+    EXPECT_EQ(kept_blocks::large_on_this_thread(), 4);
+    EXPECT_EQ(live_blocks - before, 4 + kept_blocks::on_this_thread());
+    std::size_t allocated = allocations;
+    (void)make_vector(sizes.back());
+    EXPECT_EQ(allocations, allocated) << "a kept block serves its size";
+    (void)make_vector(sizes.front());
+    EXPECT_EQ(allocations, allocated + 1) << "the oldest were freed";
+
+    numeric_vector::release_kept_storage();
+    for (const std::vector<double>& values : huge) (void)make_vector(values);
+    EXPECT_EQ(kept_blocks::large_on_this_thread(), 2) << "72 MiB would pass the bound";
+    numeric_vector::release_kept_storage();
+    EXPECT_EQ(kept_blocks::large_on_this_thread(), 0);
+    EXPECT_EQ(kept_blocks::on_this_thread(), 0);
+    EXPECT_EQ(live_blocks, before) << "release_kept_storage gives every kept block back";
+    (void)make_vector(sizes.front());
+    EXPECT_EQ(kept_blocks::large_on_this_thread(), 1) << "and blocks are kept again after";
+    allocated = allocations;
+    (void)make_vector(sizes.front());
+    EXPECT_EQ(allocations, allocated);
+}
+
+TEST(KeptStorage, ThreadsFreeTheirLargeBlocksAtTheirEnd) {
+    const std::ptrdiff_t before = live_blocks;
+    std::thread([] {
+        Vector<double> x = make_vector(std::vector<double>(100000, 1.0));
+        for (int i = 0; i < 4; ++i) x = x + x * 2.0;
+        EXPECT_GT(kept_blocks::large_on_this_thread(), 0);
+    }).join();
+    EXPECT_EQ(live_blocks, before);
+}
+
+}  // namespace
