@@ -224,6 +224,8 @@ TEST(SharedRelease, StorageTakenFromTheCacheIsKeptAgain) {
         allocated = allocations.load() - before;
     }).join();
     EXPECT_EQ(allocated, 0U);
+}
+
 // Expressions on two threads at once over one shared operand: a copy that
 // the other thread shares takes no result in place, and the large blocks
 // that each thread keeps, whichever thread allocated them, go back when it
