@@ -21,6 +21,9 @@
 #if NUMERIC_VECTOR_DETAIL_AVX2
 #include <immintrin.h>
 #endif
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+#include <emmintrin.h>
+#endif
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail::operations {
@@ -57,6 +60,11 @@ constexpr Wrapping<T> wrapping(T value) noexcept {
 // - `product`: whether its floating-point result may fuse, with an addition
 //   after it, into one multiply-add, which rounds once and so gives other
 //   bits (the reductions keep it rounded on its own);
+// - `rounds`: whether its floating-point result is IEEE 754's correctly
+//   rounded one, by one instruction (a sum, a quotient), rather than exact
+//   (a negation, a minimum) or a library function's: builds whose arithmetic
+//   is x87 then take it from SSE2, by its `sse2_lanes` (sse2_kernels.hpp),
+//   where the processor has it;
 // - `integer_only`: whether it takes integers only;
 // - `unary`: whether it takes one operand; the loops pass it a second, T(),
 //   which it ignores, so a unary operation takes every shape a binary one
@@ -320,12 +328,70 @@ NUMERIC_VECTOR_DETAIL_AVX2_INLINE inline __m256i broadcast(T value) noexcept {
 
 #endif
 
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+
+// SSE2's rounding instructions for float and double, on 16-byte registers,
+// for builds whose own arithmetic is x87 (sse2_kernels.hpp).
+namespace sse2_lanes {
+
+struct Doubles {
+    using Element = double;
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i add(__m128i first, __m128i second) noexcept {
+        return _mm_castpd_si128(_mm_add_pd(_mm_castsi128_pd(first), _mm_castsi128_pd(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i subtract(__m128i first,
+                                                              __m128i second) noexcept {
+        return _mm_castpd_si128(_mm_sub_pd(_mm_castsi128_pd(first), _mm_castsi128_pd(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i multiply(__m128i first,
+                                                              __m128i second) noexcept {
+        return _mm_castpd_si128(_mm_mul_pd(_mm_castsi128_pd(first), _mm_castsi128_pd(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i divide(__m128i first,
+                                                            __m128i second) noexcept {
+        return _mm_castpd_si128(_mm_div_pd(_mm_castsi128_pd(first), _mm_castsi128_pd(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i broadcast(double value) noexcept {
+        return _mm_castpd_si128(_mm_set1_pd(value));
+    }
+};
+
+struct Floats {
+    using Element = float;
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i add(__m128i first, __m128i second) noexcept {
+        return _mm_castps_si128(_mm_add_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i subtract(__m128i first,
+                                                              __m128i second) noexcept {
+        return _mm_castps_si128(_mm_sub_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i multiply(__m128i first,
+                                                              __m128i second) noexcept {
+        return _mm_castps_si128(_mm_mul_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i divide(__m128i first,
+                                                            __m128i second) noexcept {
+        return _mm_castps_si128(_mm_div_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i broadcast(float value) noexcept {
+        return _mm_castps_si128(_mm_set1_ps(value));
+    }
+};
+
+template <typename T>
+using Of = std::conditional_t<std::is_same_v<T, double>, Doubles, Floats>;
+
+}  // namespace sse2_lanes
+
+#endif
+
 // The operations. Each states every property the layer reads (above), and
 // its lanes where AVX2 has them: has_lanes<T> says for which element types.
 
 struct Add {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = true;
     static constexpr bool integer_only = false;
     static constexpr bool unary = false;
 
@@ -357,11 +423,18 @@ struct Add {
         return lanes::Of<T>::add(lhs, rhs);
     }
 #endif
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_SSE2_TARGET static __m128i sse2_lanes(__m128i lhs, __m128i rhs) noexcept {
+        return sse2_lanes::Of<T>::add(lhs, rhs);
+    }
+#endif
 };
 
 struct Subtract {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = true;
     static constexpr bool integer_only = false;
     static constexpr bool unary = false;
 
@@ -383,11 +456,18 @@ struct Subtract {
         return lanes::Of<T>::subtract(lhs, rhs);
     }
 #endif
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_SSE2_TARGET static __m128i sse2_lanes(__m128i lhs, __m128i rhs) noexcept {
+        return sse2_lanes::Of<T>::subtract(lhs, rhs);
+    }
+#endif
 };
 
 struct Multiply {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = true;
+    static constexpr bool rounds = true;
     static constexpr bool integer_only = false;
     static constexpr bool unary = false;
 
@@ -410,12 +490,19 @@ struct Multiply {
         return lanes::Of<T>::multiply(lhs, rhs);
     }
 #endif
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_SSE2_TARGET static __m128i sse2_lanes(__m128i lhs, __m128i rhs) noexcept {
+        return sse2_lanes::Of<T>::multiply(lhs, rhs);
+    }
+#endif
 };
 
 // Unary: the second operand is ignored.
 struct Negate {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = true;
 
@@ -450,6 +537,7 @@ struct Negate {
 struct Divide {
     static constexpr Divisor divisor = Divisor::rhs;
     static constexpr bool product = false;
+    static constexpr bool rounds = true;
     static constexpr bool integer_only = false;
     static constexpr bool unary = false;
 
@@ -493,6 +581,12 @@ struct Divide {
         }
     }
 #endif
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_SSE2_TARGET static __m128i sse2_lanes(__m128i lhs, __m128i rhs) noexcept {
+        return sse2_lanes::Of<T>::divide(lhs, rhs);
+    }
+#endif
 };
 
 // IEEE 754-2019 minimum and maximum for floating point: a NaN operand gives
@@ -510,6 +604,7 @@ bool is_nan(T value) noexcept {
 struct Minimum {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = false;
 
@@ -556,6 +651,7 @@ struct Minimum {
 struct Maximum {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = false;
 
@@ -600,6 +696,7 @@ template <typename Exact>
 struct Unordered {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = false;
 
@@ -632,6 +729,7 @@ struct Reversed {
                                        : Operation::divisor == Divisor::lhs ? Divisor::rhs
                                                                             : Divisor::none;
     static constexpr bool product = Operation::product;
+    static constexpr bool rounds = Operation::rounds;
     static constexpr bool integer_only = Operation::integer_only;
     static constexpr bool unary = Operation::unary;
 
@@ -650,12 +748,20 @@ struct Reversed {
         return Operation::template lanes<T>(scalar, values);
     }
 #endif
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_SSE2_TARGET static __m128i sse2_lanes(__m128i values,
+                                                                __m128i scalar) noexcept {
+        return Operation::template sse2_lanes<T>(scalar, values);
+    }
+#endif
 };
 
 // The left operand as it is: the terms of sum(), min() and max().
 struct Left {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = true;
 
@@ -685,6 +791,7 @@ constexpr bool check() noexcept {
     static_assert(std::is_same_v<decltype(Operation::divisor), const Divisor>,
                   "divisor: a Divisor");
     static_assert(std::is_same_v<decltype(Operation::product), const bool>, "product: a bool");
+    static_assert(std::is_same_v<decltype(Operation::rounds), const bool>, "rounds: a bool");
     static_assert(std::is_same_v<decltype(Operation::unary), const bool>, "unary: a bool");
     static_assert(std::is_same_v<decltype(Operation::integer_only), const bool>,
                   "integer_only: a bool");
