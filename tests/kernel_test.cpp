@@ -76,9 +76,10 @@ bool cache_line_aligned(const void* pointer) {
 template <typename T>
 class Kernels : public testing::Test {};
 
-// long double has no lanes: its sums keep to the baseline.
-using LaneTypes =
-    testing::Types<int, double, float, signed char, unsigned short, long long, bool, long double>;
+// Every type that has lanes, of each width and sign; bool and long double
+// have none and keep to the baseline.
+using LaneTypes = testing::Types<int, unsigned, double, float, signed char, unsigned char, short,
+                                 unsigned short, long long, unsigned long long, bool, long double>;
 
 TYPED_TEST_SUITE(Kernels, LaneTypes, ByIndex);
 
@@ -108,7 +109,9 @@ TYPED_TEST(Kernels, SumsMatchElementWiseAddition) {
     }
 }
 
-// Every operation's forms, each against the reference of its elements.
+// Every operation's forms, each against the reference of its elements. A
+// binary operation has six forms; a unary one has the one, `unary`, and its
+// reference ignores the second operand.
 template <typename T>
 struct Operation {
     const char* name;
@@ -118,25 +121,53 @@ struct Operation {
     Vector<T> (*scalar_right)(const Vector<T>&, T);
     Vector<T> (*scalar_left)(T, const Vector<T>&);
     void (*in_place_scalar)(Vector<T>&, T);
+    Vector<T> (*unary)(const Vector<T>&);
 };
+
+template <typename T>
+Operation<T> unary(const char* name, T (*reference)(T, T), Vector<T> (*form)(const Vector<T>&)) {
+    return {name, reference, nullptr, nullptr, nullptr, nullptr, nullptr, form};
+}
+
+// The rows of operations that integers alone have, such as `%`: `rows` is
+// called with a T only where T is an integer, since for floating point its
+// operators do not compile.
+template <typename T, typename Rows>
+std::vector<Operation<T>> integer_only(Rows rows) {
+    if constexpr (std::is_integral_v<T>) {
+        return rows(T());
+    } else {
+        return {};
+    }
+}
 
 template <typename T>
 std::vector<Operation<T>> operations() {
     using V = Vector<T>;
-    return {
+    std::vector<Operation<T>> rows = {
         {"+", reference::add<T>, [](const V& a, const V& b) { return a + b; },
          [](V& a, const V& b) { a += b; }, [](const V& a, T s) { return a + s; },
-         [](T s, const V& a) { return s + a; }, [](V& a, T s) { a += s; }},
+         [](T s, const V& a) { return s + a; }, [](V& a, T s) { a += s; }, nullptr},
         {"-", reference::subtract<T>, [](const V& a, const V& b) { return a - b; },
          [](V& a, const V& b) { a -= b; }, [](const V& a, T s) { return a - s; },
-         [](T s, const V& a) { return s - a; }, [](V& a, T s) { a -= s; }},
+         [](T s, const V& a) { return s - a; }, [](V& a, T s) { a -= s; }, nullptr},
         {"*", reference::multiply<T>, [](const V& a, const V& b) { return a * b; },
          [](V& a, const V& b) { a *= b; }, [](const V& a, T s) { return a * s; },
-         [](T s, const V& a) { return s * a; }, [](V& a, T s) { a *= s; }},
+         [](T s, const V& a) { return s * a; }, [](V& a, T s) { a *= s; }, nullptr},
         {"/", reference::divide<T>, [](const V& a, const V& b) { return a / b; },
          [](V& a, const V& b) { a /= b; }, [](const V& a, T s) { return a / s; },
-         [](T s, const V& a) { return s / a; }, [](V& a, T s) { a /= s; }},
+         [](T s, const V& a) { return s / a; }, [](V& a, T s) { a /= s; }, nullptr},
+        unary<T>(
+            "unary -", [](T a, T) { return reference::negate(a); }, [](const V& a) { return -a; }),
     };
+    // Integer-only operations (none yet) go here, each row as above with I
+    // for T.
+    for (const Operation<T>& row : integer_only<T>([](auto integer) {
+             using I = decltype(integer);
+             return std::vector<Operation<I>>{};
+         }))
+        rows.push_back(row);
+    return rows;
 }
 
 template <typename T>
@@ -184,6 +215,13 @@ TYPED_TEST(Kernels, EveryOperationMatchesItsReference) {
                        << form << " with " << operation.name << ", " << n << " elements";
             };
             const std::vector<T> expected = each(lhsValues, rhsValues, operation.reference);
+            if (operation.unary != nullptr) {
+                EXPECT_TRUE(reference::same(elements_of(operation.unary(lhs)),
+                                            each(lhsValues, T(), operation.reference)))
+                    << context("op a");
+                EXPECT_TRUE(elements_of(lhs) == lhsValues) << context("operand kept by op a");
+                continue;
+            }
             EXPECT_TRUE(reference::same(elements_of(operation.combined(lhs, rhs)), expected))
                 << context("a op b");
 
@@ -218,9 +256,6 @@ TYPED_TEST(Kernels, EveryOperationMatchesItsReference) {
                     << context("a op= s") << ", s = " << +scalar;
             }
         }
-        std::vector<T> negated;
-        for (const T value : lhsValues) negated.push_back(reference::negate(value));
-        EXPECT_TRUE(reference::same(elements_of(-lhs), negated)) << "-a, " << n << " elements";
     }
 }
 
@@ -266,6 +301,123 @@ template <typename T>
 class FloatingKernels : public testing::Test {};
 using FloatingTypes = testing::Types<float, double>;
 TYPED_TEST_SUITE(FloatingKernels, FloatingTypes, ByIndex);
+
+// Where the build's floating point is x87, float and double's + - * / take
+// the SSE2 loops on a processor with SSE2 and without AVX2, or with the
+// portable kernels chosen; a runner that knows the processor names the
+// kernel in NUMERIC_VECTOR_EXPECTED_ROUNDING_KERNEL.
+const char* expected_rounding(const char* kernel) {
+    const char* const told = std::getenv("NUMERIC_VECTOR_EXPECTED_ROUNDING_KERNEL");
+    if (told != nullptr && *told != '\0') return told;
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__i386__) && !defined(__SSE2_MATH__)
+    __builtin_cpu_init();
+    if (std::string(kernel) != "avx2" && __builtin_cpu_supports("sse2") != 0) return "sse2";
+#endif
+    return kernel;
+}
+
+// Results that x87 arithmetic, which rounds to its 64-bit significand and
+// then to double, gets one unit in the last place wrong: each expected value
+// is IEEE 754's correctly rounded one (as SSE2 gives it, one rounding). Every
+// element of every length, short ones, whole registers and last elements, in
+// every form, must have its bits on every target, x87 builds included
+// wherever the processor has SSE2. Float's cases lie as near a tie as
+// double's; a 64-bit significand is wide enough to round them right.
+template <typename T>
+struct RoundingCase {
+    const char* operation;
+    T lhs;
+    T rhs;
+    T expected;
+};
+
+template <typename T>
+std::vector<RoundingCase<T>> rounding_cases();
+template <>
+std::vector<RoundingCase<double>> rounding_cases() {
+    return {
+        {"/", 3.0, 0x1.0000000000001p+0, 0x1.7ffffffffffffp+1},
+        {"+", 0x1.4468c871bce7p+0, 0x1.0010a93f0d3f2p-53, 0x1.4468c871bce71p+0},
+        {"+", 0x1.e5543a76c8819p+0, 0x1.fffcf3cee9332p-54, 0x1.e5543a76c8819p+0},
+        {"-", 0x1.1ee0f336b39a3p+0, 0x1.b0c006b93ef63p-43, 0x1.1ee0f336b3641p+0},
+        {"-", 0x1.79a994d61cb33p+0, 0x1.ab09dd4fff897p-25, 0x1.79a9940097c49p+0},
+        {"*", 0x1.c5ccb7312ebd7p+0, 0x1.c57fae741041cp+0, 0x1.91f2cafbe5999p+1},
+        {"*", 0x1.50ee9b403eae3p+0, 0x1.29fe2918d71bfp-2, 0x1.883354f27acf5p-2},
+        {"/", 0x1.992dcf20dd459p+0, 0x1.a7c9d8fabd525p+1, 0x1.ee59790b808ddp-2},
+        {"/", 0x1.b5db583102402p+0, 0x1.791b570d9fe8ap-2, 0x1.293d85848ca1bp+2},
+    };
+}
+template <>
+std::vector<RoundingCase<float>> rounding_cases() {
+    return {
+        {"+", 0x1.000002p+0F, 0x1.000002p-24F, 0x1.000004p+0F},
+        {"-", 0x1.df2d62p+0F, 0x1.fffffap-25F, 0x1.df2d62p+0F},
+        {"*", 0x1.674bb6p+0F, 0x1.a39ca6p-2F, 0x1.267664p-1F},
+        {"/", 0x1.9ea204p+0F, 0x1.aaa6fep-1F, 0x1.f19382p+0F},
+        {"/", 0x1.88b516p+0F, 0x1.a81accp-1F, 0x1.da187ap+0F},
+    };
+}
+
+// Where x87 arithmetic is the fallback (a processor without SSE2), each
+// element is within its bound instead: the correctly rounded value or a
+// neighbour.
+template <typename T>
+bool same_bits(const std::vector<T>& values, T expected, bool exact = true) {
+    for (const T value : values) {
+        if (std::memcmp(&value, &expected, sizeof(T)) == 0) continue;
+        if (exact || (value != std::nextafter(expected, T(0)) &&
+                      value != std::nextafter(expected, 2 * expected)))
+            return false;
+    }
+    return true;
+}
+
+TYPED_TEST(FloatingKernels, RoundOnceAtEveryLength) {
+    using T = TypeParam;
+    // Only a processor without SSE2 may keep to x87 arithmetic.
+    const bool exact = reference::exact_arithmetic ||
+                       std::string(expected_rounding("baseline")) != "baseline";
+    for (const RoundingCase<T>& example : rounding_cases<T>()) {
+        for (const Operation<T>& operation : operations<T>()) {
+            if (std::string(operation.name) != example.operation) continue;
+            // The table itself, where T's own arithmetic rounds once.
+            if (reference::exact_arithmetic) {
+                EXPECT_TRUE(same_bits(std::vector<T>{operation.reference(example.lhs, example.rhs)},
+                                      example.expected))
+                    << "the table's case " << example.operation;
+            }
+            for (const int n : {1,  2,  3,  4,  5,  7,  8,  9,   15,  16,  17,
+                                31, 32, 33, 40, 63, 64, 65, 127, 128, 129, 1000}) {
+                const auto count = static_cast<std::size_t>(n);
+                const Vector<T> lhs = make_vector(std::vector<T>(count, example.lhs));
+                const Vector<T> rhs = make_vector(std::vector<T>(count, example.rhs));
+                const auto context = [&](const char* form) {
+                    return testing::Message()
+                           << std::hexfloat << example.lhs << " " << example.operation << " "
+                           << example.rhs << ", " << form << ", " << n << " elements";
+                };
+                EXPECT_TRUE(
+                    same_bits(elements_of(operation.combined(lhs, rhs)), example.expected, exact))
+                    << context("a op b");
+                // Copies share storage, which in-place operations change.
+                Vector<T> target = make_vector(std::vector<T>(count, example.lhs));
+                operation.in_place(target, rhs);
+                EXPECT_TRUE(same_bits(elements_of(target), example.expected, exact))
+                    << context("a op= b");
+                EXPECT_TRUE(same_bits(elements_of(operation.scalar_right(lhs, example.rhs)),
+                                      example.expected, exact))
+                    << context("a op s");
+                EXPECT_TRUE(same_bits(elements_of(operation.scalar_left(example.lhs, rhs)),
+                                      example.expected, exact))
+                    << context("s op a");
+                Vector<T> scaled = make_vector(std::vector<T>(count, example.lhs));
+                operation.in_place_scalar(scaled, example.rhs);
+                EXPECT_TRUE(same_bits(elements_of(scaled), example.expected, exact))
+                    << context("a op= s");
+            }
+        }
+    }
+}
 
 template <typename T>
 bool canonical_nan(T value) {
@@ -419,14 +571,19 @@ TEST(Kernels, RunOnTheExpectedKernel) {
 #endif
     }
     // Every type with lanes: one that lost them would keep its results' bits
-    // and only run slower.
+    // and only run slower. Float and double's rounding operations may take
+    // the SSE2 loops instead (x87 builds).
     const std::vector<std::pair<const char*, const char*>> kernels = {
         {"int8_t", active<std::int8_t>()},   {"uint8_t", active<std::uint8_t>()},
         {"int16_t", active<std::int16_t>()}, {"uint16_t", active<std::uint16_t>()},
         {"int32_t", active<std::int32_t>()}, {"uint32_t", active<std::uint32_t>()},
-        {"int64_t", active<std::int64_t>()}, {"uint64_t", active<std::uint64_t>()},
-        {"float", active<float>()},          {"double", active<double>()}};
+        {"int64_t", active<std::int64_t>()}, {"uint64_t", active<std::uint64_t>()}};
     for (const auto& [type, kernel] : kernels) EXPECT_STREQ(kernel, expected) << type;
+    EXPECT_STREQ(active<double>(), expected_rounding(expected)) << "double";
+    EXPECT_STREQ(active<float>(), expected_rounding(expected)) << "float";
+    EXPECT_STREQ((active<float, numeric_vector::detail::operations::Divide>()),
+                 expected_rounding(expected))
+        << "float, division";
     // bool and long double have no lanes on any processor.
     EXPECT_STREQ(active<bool>(), "baseline");
     EXPECT_STREQ(active<long double>(), "baseline");

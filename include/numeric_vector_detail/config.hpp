@@ -102,6 +102,20 @@
 #define NUMERIC_VECTOR_DETAIL_AVX2 0
 #endif
 
+// Floating-point arithmetic in the x87 unit: 32-bit x86 built without
+// -mfpmath=sse (GCC, clang). It rounds each result twice, to its 64-bit
+// significand and then to the type's, which for double is not always the
+// correctly rounded result; such builds take the rounding operations of float
+// and double from SSE2 where the processor has it, chosen at run time
+// (sse2_kernels.hpp).
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__i386__) && !defined(__SSE2_MATH__)
+#define NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC 1
+#define NUMERIC_VECTOR_DETAIL_SSE2_TARGET __attribute__((target("sse2")))
+#define NUMERIC_VECTOR_DETAIL_SSE2_INLINE __attribute__((target("sse2"), always_inline))
+#else
+#define NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC 0
+#endif
+
 // 32-bit x86: its libraries are built for x87 arithmetic, whose double
 // rounding leaves their from_chars one unit in the last place off for some
 // values, whatever flags the user's own build has.
@@ -171,6 +185,13 @@ namespace detail::config {
 constexpr bool compiled_for_avx2 = true;
 #else
 constexpr bool compiled_for_avx2 = false;
+#endif
+
+// The build itself targets SSE2.
+#ifdef __SSE2__
+constexpr bool compiled_for_sse2 = true;
+#else
+constexpr bool compiled_for_sse2 = false;
 #endif
 
 // Whether one IEEE double operation on exact operands rounds once, straight

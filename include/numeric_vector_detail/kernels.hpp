@@ -1,7 +1,7 @@
-// The one place that picks a kernel for an operation: AVX2 where the
-// processor has it and the operation has lanes for the element type, else
-// the portable baseline. Each shape of loop has one entry here. Vectors
-// shorter than 128 bytes, as most that users write are, take neither: they
+// The one place that picks a kernel for an operation, on_either, which every
+// entry goes through: AVX2 where the processor has it and the operation has
+// lanes for the element type, else the portable baseline. Vectors shorter
+// than 128 bytes, as most that users write are, take neither: they
 // are worked here, inline, since the call into a kernel would cost more than
 // the arithmetic.
 
@@ -18,17 +18,31 @@
 #include "baseline_kernels.hpp"
 #include "config.hpp"
 #include "operations.hpp"
+#include "sse2_kernels.hpp"
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail::kernels {
 
-template <typename Operation, typename T>
-bool on_avx2() noexcept {
-    if constexpr (avx2_kernels::handles<Operation, T>) {
-        return avx2_kernels::available();
-    } else {
-        return false;
+// The loops that run an operation.
+enum class Loops { baseline, avx2, sse2 };
+template <Loops Chosen>
+using On = std::integral_constant<Loops, Chosen>;
+
+// The choice, for T and the operations a loop applies: `run` is called with
+// On<Loops::avx2>, On<Loops::sse2> or On<Loops::baseline>. The SSE2 loops,
+// on builds whose arithmetic is x87, write vectors only (ElementWise):
+// reductions there keep to the portable loops.
+template <bool ElementWise, typename T, typename... Operations, typename Run>
+inline auto on_either(Run run) noexcept {
+    static_assert((operations::check<Operations, T>() && ...),
+                  "an integer-only operation takes integers only");
+    if constexpr ((avx2_kernels::handles<Operations, T> && ...)) {
+        if (avx2_kernels::available()) return run(On<Loops::avx2>());
     }
+    if constexpr (ElementWise && (sse2_kernels::handles<Operations, T> && ...)) {
+        if (sse2_kernels::available()) return run(On<Loops::sse2>());
+    }
+    return run(On<Loops::baseline>());
 }
 
 namespace short_vectors {
@@ -36,9 +50,15 @@ namespace short_vectors {
 template <typename T>
 constexpr int block_size = sizeof(T) < 16 ? static_cast<int>(16 / sizeof(T)) : 1;
 
-template <typename T>
+// Not for an operation that the SSE2 loops take on x87 builds: this path's
+// arithmetic would be x87's.
+template <typename Operation, typename T>
 inline bool apply(int n) noexcept {
-    return static_cast<unsigned>(n) * sizeof(T) < 128;
+    if constexpr (sse2_kernels::handles<Operation, T>) {
+        return false;
+    } else {
+        return static_cast<unsigned>(n) * sizeof(T) < 128;
+    }
 }
 
 // A block of up to 16 bytes, which compilers turn into vector code. Every
@@ -125,28 +145,41 @@ namespace long_vectors {
 
 template <typename Operation, typename T>
 NUMERIC_VECTOR_DETAIL_NOINLINE void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
-    if constexpr (avx2_kernels::handles<Operation, T>) {
-        if (avx2_kernels::available()) return avx2_kernels::combine<Operation>(result, lhs, rhs, n);
-    }
-    baseline_kernels::combine<Operation>(result, lhs, rhs, n);
+    on_either<true, T, Operation>([=](auto loops) {
+        if constexpr (decltype(loops)::value == Loops::avx2) {
+            avx2_kernels::combine<Operation>(result, lhs, rhs, n);
+        } else if constexpr (decltype(loops)::value == Loops::sse2) {
+            sse2_kernels::combine<Operation>(result, lhs, rhs, n);
+        } else {
+            baseline_kernels::combine<Operation>(result, lhs, rhs, n);
+        }
+    });
 }
 
 template <typename Operation, typename T>
 NUMERIC_VECTOR_DETAIL_NOINLINE void combine_in_place(T* target, const T* operand, int n) noexcept {
-    if constexpr (avx2_kernels::handles<Operation, T>) {
-        if (avx2_kernels::available())
-            return avx2_kernels::combine_in_place<Operation>(target, operand, n);
-    }
-    baseline_kernels::combine_in_place<Operation>(target, operand, n);
+    on_either<true, T, Operation>([=](auto loops) {
+        if constexpr (decltype(loops)::value == Loops::avx2) {
+            avx2_kernels::combine_in_place<Operation>(target, operand, n);
+        } else if constexpr (decltype(loops)::value == Loops::sse2) {
+            sse2_kernels::combine_in_place<Operation>(target, operand, n);
+        } else {
+            baseline_kernels::combine_in_place<Operation>(target, operand, n);
+        }
+    });
 }
 
 template <typename Operation, typename T>
 NUMERIC_VECTOR_DETAIL_NOINLINE void map(T* result, const T* source, T scalar, int n) noexcept {
-    if constexpr (avx2_kernels::handles<Operation, T>) {
-        if (avx2_kernels::available())
-            return avx2_kernels::map<Operation>(result, source, scalar, n);
-    }
-    baseline_kernels::map<Operation>(result, source, scalar, n);
+    on_either<true, T, Operation>([=](auto loops) {
+        if constexpr (decltype(loops)::value == Loops::avx2) {
+            avx2_kernels::map<Operation>(result, source, scalar, n);
+        } else if constexpr (decltype(loops)::value == Loops::sse2) {
+            sse2_kernels::map<Operation>(result, source, scalar, n);
+        } else {
+            baseline_kernels::map<Operation>(result, source, scalar, n);
+        }
+    });
 }
 
 }  // namespace long_vectors
@@ -155,7 +188,8 @@ NUMERIC_VECTOR_DETAIL_NOINLINE void map(T* result, const T* source, T scalar, in
 // operands; they may share theirs.
 template <typename Operation, typename T>
 inline void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
-    if (short_vectors::apply<T>(n)) return short_vectors::apply_to<Operation>(result, lhs, rhs, n);
+    if (short_vectors::apply<Operation, T>(n))
+        return short_vectors::apply_to<Operation>(result, lhs, rhs, n);
     long_vectors::combine<Operation>(result, lhs, rhs, n);
 }
 
@@ -163,7 +197,7 @@ inline void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
 // itself or shares no storage with it.
 template <typename Operation, typename T>
 inline void combine_in_place(T* target, const T* operand, int n) noexcept {
-    if (short_vectors::apply<T>(n))
+    if (short_vectors::apply<Operation, T>(n))
         return short_vectors::apply_to<Operation>(target, target, operand, n);
     long_vectors::combine_in_place<Operation>(target, operand, n);
 }
@@ -172,17 +206,28 @@ inline void combine_in_place(T* target, const T* operand, int n) noexcept {
 // shares no storage with it.
 template <typename Operation, typename T>
 inline void map(T* result, const T* source, T scalar, int n) noexcept {
-    if (short_vectors::apply<T>(n))
+    if (short_vectors::apply<Operation, T>(n))
         return short_vectors::apply_to<Operation>(result, source, scalar, n);
     long_vectors::map<Operation>(result, source, scalar, n);
 }
 
+// result[i] = op(source[i]), for a unary operation. `result` either is
+// `source` itself or shares no storage with it.
+template <typename Operation, typename T>
+inline void transform(T* result, const T* source, int n) noexcept {
+    static_assert(Operation::unary, "a unary operation; binary ones take combine or map");
+    map<Operation>(result, source, T(), n);
+}
+
 template <typename Combine, typename Term, typename T>
 T reduce_on_either(const T* lhs, const T* rhs, int n) noexcept {
-    if constexpr (avx2_kernels::handles<Combine, T> && avx2_kernels::handles<Term, T>) {
-        if (avx2_kernels::available()) return avx2_kernels::reduce<Combine, Term>(lhs, rhs, n);
-    }
-    return baseline_kernels::reduce<Combine, Term>(lhs, rhs, n);
+    return on_either<false, T, Combine, Term>([=](auto loops) {
+        if constexpr (decltype(loops)::value == Loops::avx2) {
+            return avx2_kernels::reduce<Combine, Term>(lhs, rhs, n);
+        } else {
+            return baseline_kernels::reduce<Combine, Term>(lhs, rhs, n);
+        }
+    });
 }
 
 // The reduction by Combine of the terms Term(lhs[i], rhs[i]), in the order
@@ -203,10 +248,13 @@ T reduce(const T* lhs, const T* rhs, int n) noexcept {
 template <typename Exact, typename T>
 T quick_extreme(const T* values, int n) noexcept {
     using Quick = operations::Unordered<Exact>;
-    if constexpr (avx2_kernels::handles<Quick, T>) {
-        if (avx2_kernels::available()) return avx2_kernels::quick_extreme<Quick>(values, n);
-    }
-    return std::numeric_limits<T>::quiet_NaN();
+    return on_either<false, T, Quick>([=](auto loops) {
+        if constexpr (decltype(loops)::value == Loops::avx2) {
+            return avx2_kernels::quick_extreme<Quick>(values, n);
+        } else {
+            return std::numeric_limits<T>::quiet_NaN();
+        }
+    });
 }
 
 // The least of n values.
@@ -254,11 +302,14 @@ auto least_as_unsigned(const T* values, int n) noexcept {
     return reduce<operations::Minimum, operations::Left>(view, view, n);
 }
 
-// Which kernels an operation on T runs on, for tests and benchmarks; by
-// default addition's.
+// Which kernels an operation on T runs on, for tests and benchmarks, when it
+// writes a vector: "avx2", "sse2" or "baseline"; by default addition's.
 template <typename T, typename Operation = operations::Add>
 const char* active() noexcept {
-    return on_avx2<Operation, T>() ? "avx2" : "baseline";
+    return on_either<true, T, Operation>([](auto loops) {
+        constexpr Loops chosen = decltype(loops)::value;
+        return chosen == Loops::avx2 ? "avx2" : chosen == Loops::sse2 ? "sse2" : "baseline";
+    });
 }
 
 }  // namespace detail::kernels

@@ -52,6 +52,20 @@ namespace detail {
 
 namespace blocks {
 
+// A kept block is out of bounds to the program, as a freed one is, where
+// AddressSanitizer watches.
+#if NUMERIC_VECTOR_DETAIL_ASAN
+inline void hide(void* block, std::size_t bytes) noexcept {
+    ASAN_POISON_MEMORY_REGION(block, bytes);
+}
+inline void unhide(void* block, std::size_t bytes) noexcept {
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+}
+#else
+inline void hide(void* /*block*/, std::size_t /*bytes*/) noexcept {}
+inline void unhide(void* /*block*/, std::size_t /*bytes*/) noexcept {}
+#endif
+
 // Every block starts on a cache line, where whole vector registers load and
 // store elements without a split, as the streaming stores of the largest
 // sums need.
@@ -122,19 +136,6 @@ struct Bin {
     unsigned char blocks;
 };
 
-// A kept block is out of bounds to the program, as a freed one is.
-#if NUMERIC_VECTOR_DETAIL_ASAN
-inline void hide_kept(void* block, std::size_t bytes) noexcept {
-    ASAN_POISON_MEMORY_REGION(block, bytes);
-}
-inline void show_kept(void* block, std::size_t bytes) noexcept {
-    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-}
-#else
-inline void hide_kept(void* /*block*/, std::size_t /*bytes*/) noexcept {}
-inline void show_kept(void* /*block*/, std::size_t /*bytes*/) noexcept {}
-#endif
-
 // The blocks above cached_bytes_limit that a thread keeps, oldest first, each
 // of the size that its vector asked for.
 constexpr int large_blocks_kept = 4;
@@ -159,7 +160,7 @@ struct LargeBlocks {
             for (int later = index + 1; later < count; ++later) at(later - 1) = at(later);
             --count;
             held -= bytes;
-            show_kept(block, bytes);
+            unhide(block, bytes);
             return block;
         }
         return nullptr;
@@ -172,7 +173,7 @@ struct LargeBlocks {
         at(count) = Kept{block, bytes};
         ++count;
         held += bytes;
-        hide_kept(block, bytes);
+        hide(block, bytes);
     }
 
     void free_oldest() noexcept {
@@ -180,7 +181,7 @@ struct LargeBlocks {
         for (int later = 1; later < count; ++later) at(later - 1) = at(later);
         --count;
         held -= oldest.bytes;
-        show_kept(oldest.block, oldest.bytes);
+        unhide(oldest.block, oldest.bytes);
         deallocate(oldest.block);
     }
 
@@ -205,9 +206,7 @@ struct ThreadCache {
         for (int index = 0; index < class_count; ++index) {
             Bin& kept = bin(index);
             while (FreeBlock* block = kept.head) {
-#if NUMERIC_VECTOR_DETAIL_ASAN
-                ASAN_UNPOISON_MEMORY_REGION(block, class_bytes(index));
-#endif
+                unhide(block, class_bytes(index));
                 kept.head = block->next;
                 --kept.blocks;
                 block->~FreeBlock();
@@ -385,9 +384,7 @@ inline void* obtain(std::size_t bytes) {
     Bin& bin = cache->bin(index);
     FreeBlock* const block = bin.head;
     if (block == nullptr) return obtain_missed(*cache, index);
-#if NUMERIC_VECTOR_DETAIL_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(block, class_bytes(index));
-#endif
+    unhide(block, class_bytes(index));
     bin.head = block->next;
     --bin.blocks;
     cache->held -= class_bytes(index);
@@ -409,10 +406,7 @@ inline void give_back(void* block, std::size_t bytes) noexcept {
     bin.head = ::new (block) FreeBlock{bin.head};
     ++bin.blocks;
     cache->held += blockBytes;
-#if NUMERIC_VECTOR_DETAIL_ASAN
-    // A kept block is out of bounds to the program, as a freed one is.
-    ASAN_POISON_MEMORY_REGION(block, blockBytes);
-#endif
+    hide(block, blockBytes);
 }
 
 }  // namespace blocks
