@@ -413,6 +413,172 @@ struct Unordered {
 #endif
 };
 
+// valarray's functions. abs and sqrt are exact in IEEE 754, so their lanes
+// give every element the bits of the element function. The others have no
+// lanes: each element is what the target's std:: function gives it, on every
+// kernel. The one-operand ones take the shape of an operation with a scalar,
+// as Negate does, and ignore it.
+//
+// |x|: floating point clears the sign bit, NaN's too; signed integers wrap,
+// so that |MIN| is MIN; unsigned values and bool are their own magnitude.
+struct Absolute {
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        if constexpr (std::is_floating_point_v<T>) {
+            return std::fabs(value);
+        } else if constexpr (std::is_signed_v<T>) {
+            return value < T(0) ? Negate::element(value) : value;
+        } else {
+            return value;
+        }
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    template <typename T>
+    static constexpr bool has_lanes = lane_type<T>;
+
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i value,
+                                                           __m256i /*ignored*/) noexcept {
+        if constexpr (std::is_same_v<T, double>) {
+            return as_lanes(_mm256_andnot_pd(_mm256_set1_pd(-0.0), as_doubles(value)));
+        } else if constexpr (std::is_same_v<T, float>) {
+            return as_lanes(_mm256_andnot_ps(_mm256_set1_ps(-0.0F), as_floats(value)));
+        } else if constexpr (!std::is_signed_v<T>) {
+            return value;
+        } else if constexpr (sizeof(T) == 1) {
+            return _mm256_abs_epi8(value);
+        } else if constexpr (sizeof(T) == 2) {
+            return _mm256_abs_epi16(value);
+        } else if constexpr (sizeof(T) == 4) {
+            return _mm256_abs_epi32(value);
+        } else {
+            // AVX2 has no 64-bit abs: the negation where the sign bit is set.
+            const __m256i negated = Negate::lanes<T>(value, value);
+            return as_lanes(
+                _mm256_blendv_pd(as_doubles(value), as_doubles(negated), as_doubles(value)));
+        }
+    }
+#endif
+};
+
+// Floating point only, as are the rest: the header refuses integer vectors.
+struct SquareRoot {
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::sqrt(value);
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    template <typename T>
+    static constexpr bool has_lanes = std::is_same_v<T, double> || std::is_same_v<T, float>;
+
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i value,
+                                                           __m256i /*ignored*/) noexcept {
+        if constexpr (std::is_same_v<T, double>) {
+            return as_lanes(_mm256_sqrt_pd(as_doubles(value)));
+        } else {
+            return as_lanes(_mm256_sqrt_ps(as_floats(value)));
+        }
+    }
+#endif
+};
+
+// The functions that the C library computes: no lanes, so that every kernel
+// calls the same std:: function for every element.
+struct NoLanes {
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    template <typename T>
+    static constexpr bool has_lanes = false;
+#endif
+};
+
+struct Exponential : NoLanes {
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::exp(value);
+    }
+};
+struct Logarithm : NoLanes {
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::log(value);
+    }
+};
+struct DecimalLogarithm : NoLanes {
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::log10(value);
+    }
+};
+struct Sine : NoLanes {
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::sin(value);
+    }
+};
+struct Cosine : NoLanes {
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::cos(value);
+    }
+};
+struct Tangent : NoLanes {
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::tan(value);
+    }
+};
+struct ArcSine : NoLanes {
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::asin(value);
+    }
+};
+struct ArcCosine : NoLanes {
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::acos(value);
+    }
+};
+struct ArcTangent : NoLanes {
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::atan(value);
+    }
+};
+struct HyperbolicSine : NoLanes {
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::sinh(value);
+    }
+};
+struct HyperbolicCosine : NoLanes {
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::cosh(value);
+    }
+};
+struct HyperbolicTangent : NoLanes {
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::tanh(value);
+    }
+};
+struct Power : NoLanes {
+    template <typename T>
+    static T element(T base, T exponent) noexcept {
+        return std::pow(base, exponent);
+    }
+};
+struct ArcTangent2 : NoLanes {
+    template <typename T>
+    static T element(T y, T x) noexcept {
+        return std::atan2(y, x);
+    }
+};
+
 // An operation with its operands swapped, for a scalar on the left: s - a
 // is Reversed<Subtract> of a's elements with s.
 template <typename Operation>
