@@ -3,10 +3,12 @@
 #include <numeric_vector>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <iostream>
 #include <numeric>
 #include <sstream>
+#include <type_traits>
 #if __cplusplus >= 202002L
 #include <ranges>
 #endif
@@ -50,7 +52,24 @@ int exercise(const char* line) {
     result = -(T(1) + result - T(1)) * T(2) / T(1) + (T(8) - T(2) * listed) / listed;
     const auto reduced =
         static_cast<T>(result.sum() + dot(result, listed) + (result.min)() + (result.max)());
-    return same && sized && view[0] == T(0) && total == T(1) && reduced != T(0) ? 0 : 1;
+
+    // valarray's functions: abs, argmin() and argmax() for every T, the rest
+    // for floating point.
+    using std::abs;
+    numeric_vector::Vector<T> functions = abs(listed).apply([](T x) { return T(x + x); });
+    int indexes = listed.argmin() + listed.argmax();
+    if constexpr (std::is_floating_point_v<T>) {
+        using std::sqrt;
+        functions = sqrt(functions) + exp(listed) + log(listed) + log10(listed) + sin(listed) +
+                    cos(listed) + tan(listed) + asin(listed / T(4)) + acos(listed / T(4)) +
+                    atan(listed) + sinh(listed) + cosh(listed) + tanh(listed);
+        functions = pow(functions, listed) + pow(functions, T(2)) + pow(T(2), functions);
+        functions = atan2(functions, listed) + atan2(functions, T(1)) + atan2(T(1), functions);
+        indexes += functions.norm() > T(0) ? 1 : 0;
+    }
+    indexes += functions.argmax();
+    return same && sized && view[0] == T(0) && total == T(1) && reduced != T(0) && indexes > 0 ? 0
+                                                                                               : 1;
 }
 
 int exercise_all() {

@@ -36,7 +36,8 @@ inline Bits<T> bits_of(T value) noexcept {
 template <typename Match, typename T, int... K>
 inline bool any_of_block(const T* elements, Match match,
                          std::integer_sequence<int, K...> /*block*/) noexcept {
-    return (match(elements[K]) | ...);
+    // Bitwise, so that no element's test waits on another's.
+    return (static_cast<unsigned>(match(elements[K])) | ...) != 0U;
 }
 
 // The index of the first element that `match` takes, one of the n there
@@ -59,7 +60,7 @@ template <typename T>
 int first_index_of(const T* values, int n, T value) noexcept {
     if constexpr (std::is_floating_point_v<T>) {
         if (std::isnan(value)) {
-            return first_match(values, n, [](T element) { return element != element; });
+            return first_match(values, n, [](T element) { return std::isnan(element); });
         }
         if constexpr (by_bits<T>) {
             return first_match(values, n, [wanted = bits_of(value)](T element) {
