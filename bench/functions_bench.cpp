@@ -99,15 +99,12 @@ void plain_norm(T* result, const T* a, const T* /*b*/, std::size_t n) {
                 eigen}
 // clang-format on
 
+// Integers have abs, argmin() and argmax(), the first three rows here.
 template <typename T>
 std::vector<Function<T>> functions() {
     using E = EigenVector<T>;
-    return {
+    std::vector<Function<T>> all = {
         BENCH_UNARY(abs, Domain::any, [](const E& a, const E&) { return E(a.cwiseAbs()); }),
-        BENCH_UNARY(sqrt, Domain::positive, [](const E& a, const E&) { return E(a.cwiseSqrt()); }),
-        Function<T>{"`a.norm()`", Domain::any,
-                    [](const Vector<T>& a, const Vector<T>&) { return one(a.norm()); },
-                    plain_norm<T>, [](const E& a, const E&) { return eigen_one(a.norm()); }},
         Function<T>{"`a.argmin()`", Domain::any,
                     [](const Vector<T>& a, const Vector<T>&) { return one(T(a.argmin())); },
                     plain_argmin<T>,
@@ -124,50 +121,67 @@ std::vector<Function<T>> functions() {
                         a.maxCoeff(&i);
                         return eigen_one(T(i));
                     }},
-        BENCH_UNARY(exp, Domain::any, nullptr),
-        BENCH_UNARY(log, Domain::positive, nullptr),
-        BENCH_UNARY(log10, Domain::positive, nullptr),
-        Function<T>{"`pow(a, b)`", Domain::positive,
-                    [](const Vector<T>& a, const Vector<T>& b) { return pow(a, b); },
-                    [](T* s, const T* a, const T* b, std::size_t n) {
-                        for (std::size_t i = 0; i < n; ++i) s[i] = std::pow(a[i], b[i]);
-                    },
-                    nullptr},
-        Function<T>{"`pow(a, 2.5)`", Domain::positive,
-                    [](const Vector<T>& a, const Vector<T>&) { return pow(a, T(2.5)); },
-                    [](T* s, const T* a, const T*, std::size_t n) {
-                        for (std::size_t i = 0; i < n; ++i) s[i] = std::pow(a[i], T(2.5));
-                    },
-                    nullptr},
-        Function<T>{"`atan2(a, b)`", Domain::any,
-                    [](const Vector<T>& a, const Vector<T>& b) { return atan2(a, b); },
-                    [](T* s, const T* a, const T* b, std::size_t n) {
-                        for (std::size_t i = 0; i < n; ++i) s[i] = std::atan2(a[i], b[i]);
-                    },
-                    nullptr},
-        BENCH_UNARY(sin, Domain::any, nullptr),
-        BENCH_UNARY(cos, Domain::any, nullptr),
-        BENCH_UNARY(tan, Domain::any, nullptr),
-        BENCH_UNARY(asin, Domain::unit, nullptr),
-        BENCH_UNARY(acos, Domain::unit, nullptr),
-        BENCH_UNARY(atan, Domain::any, nullptr),
-        BENCH_UNARY(sinh, Domain::any, nullptr),
-        BENCH_UNARY(cosh, Domain::any, nullptr),
-        BENCH_UNARY(tanh, Domain::any, nullptr),
     };
+    if constexpr (std::is_floating_point_v<T>)
+        all.insert(
+            all.end(),
+            {
+                BENCH_UNARY(sqrt, Domain::positive,
+                            [](const E& a, const E&) { return E(a.cwiseSqrt()); }),
+                Function<T>{"`a.norm()`", Domain::any,
+                            [](const Vector<T>& a, const Vector<T>&) { return one(a.norm()); },
+                            plain_norm<T>,
+                            [](const E& a, const E&) { return eigen_one(a.norm()); }},
+                BENCH_UNARY(exp, Domain::any, nullptr),
+                BENCH_UNARY(log, Domain::positive, nullptr),
+                BENCH_UNARY(log10, Domain::positive, nullptr),
+                Function<T>{"`pow(a, b)`", Domain::positive,
+                            [](const Vector<T>& a, const Vector<T>& b) { return pow(a, b); },
+                            [](T* s, const T* a, const T* b, std::size_t n) {
+                                for (std::size_t i = 0; i < n; ++i) s[i] = std::pow(a[i], b[i]);
+                            },
+                            nullptr},
+                Function<T>{"`pow(a, 2.5)`", Domain::positive,
+                            [](const Vector<T>& a, const Vector<T>&) { return pow(a, T(2.5)); },
+                            [](T* s, const T* a, const T*, std::size_t n) {
+                                for (std::size_t i = 0; i < n; ++i) s[i] = std::pow(a[i], T(2.5));
+                            },
+                            nullptr},
+                Function<T>{"`atan2(a, b)`", Domain::any,
+                            [](const Vector<T>& a, const Vector<T>& b) { return atan2(a, b); },
+                            [](T* s, const T* a, const T* b, std::size_t n) {
+                                for (std::size_t i = 0; i < n; ++i) s[i] = std::atan2(a[i], b[i]);
+                            },
+                            nullptr},
+                BENCH_UNARY(sin, Domain::any, nullptr),
+                BENCH_UNARY(cos, Domain::any, nullptr),
+                BENCH_UNARY(tan, Domain::any, nullptr),
+                BENCH_UNARY(asin, Domain::unit, nullptr),
+                BENCH_UNARY(acos, Domain::unit, nullptr),
+                BENCH_UNARY(atan, Domain::any, nullptr),
+                BENCH_UNARY(sinh, Domain::any, nullptr),
+                BENCH_UNARY(cosh, Domain::any, nullptr),
+                BENCH_UNARY(tanh, Domain::any, nullptr),
+            });
+    return all;
 }
 
 #undef BENCH_UNARY
 
 // Pseudo-random values of the domain: any in [-4, 4), positive in
-// [0.01, 8), unit in [-1, 1).
+// [0.01, 8), unit in [-1, 1); integers in [-1000, 1000].
 template <typename T>
 std::vector<T> values_of(Domain domain, std::size_t n, std::mt19937& random) {
     const T low = domain == Domain::any ? T(-4) : domain == Domain::unit ? T(-1) : T(0.01);
     const T high = domain == Domain::positive ? T(8) : domain == Domain::unit ? T(1) : T(4);
-    std::uniform_real_distribution<T> distribution(low, high);
     std::vector<T> values(n);
-    for (T& value : values) value = distribution(random);
+    if constexpr (std::is_integral_v<T>) {
+        std::uniform_int_distribution<T> distribution(-1000, 1000);
+        for (T& value : values) value = distribution(random);
+    } else {
+        std::uniform_real_distribution<T> distribution(low, high);
+        for (T& value : values) value = distribution(random);
+    }
     return values;
 }
 
@@ -317,6 +331,7 @@ int main(int argc, char** argv) {
     std::vector<std::vector<std::string>> rows = {
         {"case", "elements", "`Vector` / Eigen", "`Vector` / plain loop", "`Vector` ns"}};
     rows_of<double>(rows, "double", options, random);
+    rows_of<int>(rows, "int", options, random);
     const char* const kernels = avx2 ? "; AVX2 at run time" : "; no AVX2 on this processor";
     bench::print_table(
         options, std::string("Ratios of median times, below 1 where `Vector` is faster") + kernels,
