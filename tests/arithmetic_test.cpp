@@ -119,6 +119,11 @@ TYPED_TEST(ElementWise, EveryOperationMatchesItsReference) {
         for (std::size_t i = 0; i < lhs.size(); ++i) result.push_back(operation(lhs[i], rhs[i]));
         return result;
     };
+    const auto ofEach = [&](T (*operation)(T)) {
+        std::vector<T> result;
+        for (const T value : lhs) result.push_back(operation(value));
+        return result;
+    };
     const auto withScalar = [&](T (*operation)(T, T), bool scalarFirst) {
         std::vector<T> result;
         for (const T value : lhs)
@@ -154,6 +159,7 @@ TYPED_TEST(ElementWise, EveryOperationMatchesItsReference) {
          withScalar(reference::multiply<T>, false)},
         {"a /= s", changed([](V& t, const V&, T k) { t /= k; }),
          withScalar(reference::divide<T>, false)},
+        {"-a", -a, ofEach(reference::negate<T>)},
     };
     for (const Case& row : cases)
         EXPECT_TRUE(reference::same(elements_of(row.result), row.expected)) << row.form;
@@ -161,9 +167,6 @@ TYPED_TEST(ElementWise, EveryOperationMatchesItsReference) {
     std::vector<T> quotients;
     for (const T value : rhs) quotients.push_back(reference::divide(s, value));
     EXPECT_TRUE(reference::same(elements_of(s / b), quotients)) << "s / a";
-    std::vector<T> negated;
-    for (const T value : lhs) negated.push_back(reference::negate(value));
-    EXPECT_TRUE(reference::same(elements_of(-a), negated)) << "-a";
 
     EXPECT_TRUE(reference::same(a.sum(), reference::ordered_sum(lhs)));
     EXPECT_TRUE(reference::same(dot(a, b), reference::ordered_dot(lhs, rhs)));

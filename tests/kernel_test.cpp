@@ -75,9 +75,10 @@ bool cache_line_aligned(const void* pointer) {
 template <typename T>
 class Kernels : public testing::Test {};
 
-// long double has no lanes: its sums keep to the baseline.
-using LaneTypes =
-    testing::Types<int, double, float, signed char, unsigned short, long long, bool, long double>;
+// Every type that has lanes, of each width and sign; bool and long double
+// have none and keep to the baseline.
+using LaneTypes = testing::Types<int, unsigned, double, float, signed char, unsigned char, short,
+                                 unsigned short, long long, unsigned long long, bool, long double>;
 
 TYPED_TEST_SUITE(Kernels, LaneTypes, ByIndex);
 
@@ -107,7 +108,9 @@ TYPED_TEST(Kernels, SumsMatchElementWiseAddition) {
     }
 }
 
-// Every operation's forms, each against the reference of its elements.
+// Every operation's forms, each against the reference of its elements. A
+// binary operation has six forms; a unary one has the one, `unary`, and its
+// reference ignores the second operand.
 template <typename T>
 struct Operation {
     const char* name;
@@ -117,25 +120,53 @@ struct Operation {
     Vector<T> (*scalar_right)(const Vector<T>&, T);
     Vector<T> (*scalar_left)(T, const Vector<T>&);
     void (*in_place_scalar)(Vector<T>&, T);
+    Vector<T> (*unary)(const Vector<T>&);
 };
+
+template <typename T>
+Operation<T> unary(const char* name, T (*reference)(T, T), Vector<T> (*form)(const Vector<T>&)) {
+    return {name, reference, nullptr, nullptr, nullptr, nullptr, nullptr, form};
+}
+
+// The rows of operations that integers alone have, such as `%`: `rows` is
+// called with a T only where T is an integer, since for floating point its
+// operators do not compile.
+template <typename T, typename Rows>
+std::vector<Operation<T>> integer_only(Rows rows) {
+    if constexpr (std::is_integral_v<T>) {
+        return rows(T());
+    } else {
+        return {};
+    }
+}
 
 template <typename T>
 std::vector<Operation<T>> operations() {
     using V = Vector<T>;
-    return {
+    std::vector<Operation<T>> rows = {
         {"+", reference::add<T>, [](const V& a, const V& b) { return a + b; },
          [](V& a, const V& b) { a += b; }, [](const V& a, T s) { return a + s; },
-         [](T s, const V& a) { return s + a; }, [](V& a, T s) { a += s; }},
+         [](T s, const V& a) { return s + a; }, [](V& a, T s) { a += s; }, nullptr},
         {"-", reference::subtract<T>, [](const V& a, const V& b) { return a - b; },
          [](V& a, const V& b) { a -= b; }, [](const V& a, T s) { return a - s; },
-         [](T s, const V& a) { return s - a; }, [](V& a, T s) { a -= s; }},
+         [](T s, const V& a) { return s - a; }, [](V& a, T s) { a -= s; }, nullptr},
         {"*", reference::multiply<T>, [](const V& a, const V& b) { return a * b; },
          [](V& a, const V& b) { a *= b; }, [](const V& a, T s) { return a * s; },
-         [](T s, const V& a) { return s * a; }, [](V& a, T s) { a *= s; }},
+         [](T s, const V& a) { return s * a; }, [](V& a, T s) { a *= s; }, nullptr},
         {"/", reference::divide<T>, [](const V& a, const V& b) { return a / b; },
          [](V& a, const V& b) { a /= b; }, [](const V& a, T s) { return a / s; },
-         [](T s, const V& a) { return s / a; }, [](V& a, T s) { a /= s; }},
+         [](T s, const V& a) { return s / a; }, [](V& a, T s) { a /= s; }, nullptr},
+        unary<T>(
+            "unary -", [](T a, T) { return reference::negate(a); }, [](const V& a) { return -a; }),
     };
+    // Integer-only operations (none yet) go here, each row as above with I
+    // for T.
+    for (const Operation<T>& row : integer_only<T>([](auto integer) {
+             using I = decltype(integer);
+             return std::vector<Operation<I>>{};
+         }))
+        rows.push_back(row);
+    return rows;
 }
 
 template <typename T>
@@ -183,6 +214,13 @@ TYPED_TEST(Kernels, EveryOperationMatchesItsReference) {
                        << form << " with " << operation.name << ", " << n << " elements";
             };
             const std::vector<T> expected = each(lhsValues, rhsValues, operation.reference);
+            if (operation.unary != nullptr) {
+                EXPECT_TRUE(reference::same(elements_of(operation.unary(lhs)),
+                                            each(lhsValues, T(), operation.reference)))
+                    << context("op a");
+                EXPECT_TRUE(elements_of(lhs) == lhsValues) << context("operand kept by op a");
+                continue;
+            }
             EXPECT_TRUE(reference::same(elements_of(operation.combined(lhs, rhs)), expected))
                 << context("a op b");
 
@@ -217,9 +255,6 @@ TYPED_TEST(Kernels, EveryOperationMatchesItsReference) {
                     << context("a op= s") << ", s = " << +scalar;
             }
         }
-        std::vector<T> negated;
-        for (const T value : lhsValues) negated.push_back(reference::negate(value));
-        EXPECT_TRUE(reference::same(elements_of(-lhs), negated)) << "-a, " << n << " elements";
     }
 }
 

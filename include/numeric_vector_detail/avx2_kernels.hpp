@@ -47,22 +47,7 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i load(const T* from) noexcept {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
 }
 
-template <typename T>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i broadcast(T value) noexcept {
-    if constexpr (std::is_same_v<T, double>) {
-        return operations::as_lanes(_mm256_set1_pd(value));
-    } else if constexpr (std::is_same_v<T, float>) {
-        return operations::as_lanes(_mm256_set1_ps(value));
-    } else if constexpr (sizeof(T) == 1) {
-        return _mm256_set1_epi8(static_cast<char>(value));
-    } else if constexpr (sizeof(T) == 2) {
-        return _mm256_set1_epi16(static_cast<short>(value));
-    } else if constexpr (sizeof(T) == 4) {
-        return _mm256_set1_epi32(static_cast<int>(value));
-    } else {
-        return _mm256_set1_epi64x(static_cast<long long>(value));
-    }
-}
+using operations::lanes::broadcast;
 
 // Elements of 4 and 8 bytes, which floating point has, load and store the
 // last few lanes of a vector under a mask. Integers of 1 and 2 bytes, which

@@ -24,14 +24,16 @@ namespace detail {
 // rounds once and so gives other bits. GCC fuses across statements under
 // -ffp-contract=fast, its default, and ignores #pragma STDC FP_CONTRACT; a
 // value that may have changed in memory is one it cannot fuse.
+// Other compilers do not fuse across statements unless told to.
+#if defined(__GNUC__) || defined(__clang__)
 template <typename Value>
 inline void keep_rounded(Value& value) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
     __asm__("" : "+m"(value));
-#else
-    (void)value;
-#endif
 }
+#else
+template <typename Value>
+inline void keep_rounded(Value& /*value*/) noexcept {}
+#endif
 
 namespace baseline_kernels {
 

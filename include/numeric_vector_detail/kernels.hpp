@@ -1,7 +1,7 @@
-// The one place that picks a kernel for an operation: AVX2 where the
-// processor has it and the operation has lanes for the element type, else
-// the portable baseline. Each shape of loop has one entry here. Vectors
-// shorter than 128 bytes, as most that users write are, take neither: they
+// The one place that picks a kernel for an operation, on_either, which every
+// entry goes through: AVX2 where the processor has it and the operation has
+// lanes for the element type, else the portable baseline. Vectors shorter
+// than 128 bytes, as most that users write are, take neither: they
 // are worked here, inline, since the call into a kernel would cost more than
 // the arithmetic.
 
@@ -22,13 +22,16 @@
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail::kernels {
 
-template <typename Operation, typename T>
-bool on_avx2() noexcept {
-    if constexpr (avx2_kernels::handles<Operation, T>) {
-        return avx2_kernels::available();
-    } else {
-        return false;
+// The choice, for T and the operations a loop applies: `run` is called with
+// std::true_type for the AVX2 loops, std::false_type for the portable ones.
+template <typename T, typename... Operations, typename Run>
+inline auto on_either(Run run) noexcept {
+    static_assert((operations::check<Operations, T>() && ...),
+                  "an integer-only operation takes integers only");
+    if constexpr ((avx2_kernels::handles<Operations, T> && ...)) {
+        if (avx2_kernels::available()) return run(std::true_type());
     }
+    return run(std::false_type());
 }
 
 namespace short_vectors {
@@ -125,28 +128,35 @@ namespace long_vectors {
 
 template <typename Operation, typename T>
 NUMERIC_VECTOR_DETAIL_NOINLINE void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
-    if constexpr (avx2_kernels::handles<Operation, T>) {
-        if (avx2_kernels::available()) return avx2_kernels::combine<Operation>(result, lhs, rhs, n);
-    }
-    baseline_kernels::combine<Operation>(result, lhs, rhs, n);
+    on_either<T, Operation>([=](auto avx2) {
+        if constexpr (decltype(avx2)::value) {
+            avx2_kernels::combine<Operation>(result, lhs, rhs, n);
+        } else {
+            baseline_kernels::combine<Operation>(result, lhs, rhs, n);
+        }
+    });
 }
 
 template <typename Operation, typename T>
 NUMERIC_VECTOR_DETAIL_NOINLINE void combine_in_place(T* target, const T* operand, int n) noexcept {
-    if constexpr (avx2_kernels::handles<Operation, T>) {
-        if (avx2_kernels::available())
-            return avx2_kernels::combine_in_place<Operation>(target, operand, n);
-    }
-    baseline_kernels::combine_in_place<Operation>(target, operand, n);
+    on_either<T, Operation>([=](auto avx2) {
+        if constexpr (decltype(avx2)::value) {
+            avx2_kernels::combine_in_place<Operation>(target, operand, n);
+        } else {
+            baseline_kernels::combine_in_place<Operation>(target, operand, n);
+        }
+    });
 }
 
 template <typename Operation, typename T>
 NUMERIC_VECTOR_DETAIL_NOINLINE void map(T* result, const T* source, T scalar, int n) noexcept {
-    if constexpr (avx2_kernels::handles<Operation, T>) {
-        if (avx2_kernels::available())
-            return avx2_kernels::map<Operation>(result, source, scalar, n);
-    }
-    baseline_kernels::map<Operation>(result, source, scalar, n);
+    on_either<T, Operation>([=](auto avx2) {
+        if constexpr (decltype(avx2)::value) {
+            avx2_kernels::map<Operation>(result, source, scalar, n);
+        } else {
+            baseline_kernels::map<Operation>(result, source, scalar, n);
+        }
+    });
 }
 
 }  // namespace long_vectors
@@ -177,12 +187,23 @@ inline void map(T* result, const T* source, T scalar, int n) noexcept {
     long_vectors::map<Operation>(result, source, scalar, n);
 }
 
+// result[i] = op(source[i]), for a unary operation. `result` either is
+// `source` itself or shares no storage with it.
+template <typename Operation, typename T>
+inline void transform(T* result, const T* source, int n) noexcept {
+    static_assert(Operation::unary, "a unary operation; binary ones take combine or map");
+    map<Operation>(result, source, T(), n);
+}
+
 template <typename Combine, typename Term, typename T>
 T reduce_on_either(const T* lhs, const T* rhs, int n) noexcept {
-    if constexpr (avx2_kernels::handles<Combine, T> && avx2_kernels::handles<Term, T>) {
-        if (avx2_kernels::available()) return avx2_kernels::reduce<Combine, Term>(lhs, rhs, n);
-    }
-    return baseline_kernels::reduce<Combine, Term>(lhs, rhs, n);
+    return on_either<T, Combine, Term>([=](auto avx2) {
+        if constexpr (decltype(avx2)::value) {
+            return avx2_kernels::reduce<Combine, Term>(lhs, rhs, n);
+        } else {
+            return baseline_kernels::reduce<Combine, Term>(lhs, rhs, n);
+        }
+    });
 }
 
 // The reduction by Combine of the terms Term(lhs[i], rhs[i]), in the order
@@ -203,10 +224,13 @@ T reduce(const T* lhs, const T* rhs, int n) noexcept {
 template <typename Exact, typename T>
 T quick_extreme(const T* values, int n) noexcept {
     using Quick = operations::Unordered<Exact>;
-    if constexpr (avx2_kernels::handles<Quick, T>) {
-        if (avx2_kernels::available()) return avx2_kernels::quick_extreme<Quick>(values, n);
-    }
-    return std::numeric_limits<T>::quiet_NaN();
+    return on_either<T, Quick>([=](auto avx2) {
+        if constexpr (decltype(avx2)::value) {
+            return avx2_kernels::quick_extreme<Quick>(values, n);
+        } else {
+            return std::numeric_limits<T>::quiet_NaN();
+        }
+    });
 }
 
 // The least of n values.
@@ -258,7 +282,8 @@ auto least_as_unsigned(const T* values, int n) noexcept {
 // default addition's.
 template <typename T, typename Operation = operations::Add>
 const char* active() noexcept {
-    return on_avx2<Operation, T>() ? "avx2" : "baseline";
+    return on_either<T, Operation>([](auto avx2) { return decltype(avx2)::value; }) ? "avx2"
+                                                                                    : "baseline";
 }
 
 }  // namespace detail::kernels

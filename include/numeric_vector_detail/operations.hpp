@@ -1,5 +1,6 @@
 // The element-wise operations, each defined once, as Eigen's packet math
-// defines its own: `element`, which the portable loops apply to one element,
+// defines its own, with every property the layer asks of it: `element`,
+// which the portable loops apply to one element,
 // and, where AVX2 has the instructions, `lanes`, which the AVX2 loops apply to
 // a 32-byte register of elements. The two give every element the same bits.
 // The loops (baseline_kernels.hpp, avx2_kernels.hpp) know no operation by
@@ -48,6 +49,20 @@ constexpr Wrapping<T> wrapping(T value) noexcept {
     return static_cast<Wrapping<T>>(value);
 }
 
+// What an operation tells the layer, each a member of its struct that the
+// layer reads by name, so that an operation which leaves one out does not
+// compile (operations::check):
+// - `divisor`: which operand it divides by, which for integers must not be
+//   zero (the public operators check it);
+// - `product`: whether its floating-point result may fuse, with an addition
+//   after it, into one multiply-add, which rounds once and so gives other
+//   bits (the reductions keep it rounded on its own);
+// - `integer_only`: whether it takes integers only;
+// - `unary`: whether it takes one operand; the loops pass it a second, T(),
+//   which it ignores, so a unary operation takes every shape a binary one
+//   does.
+enum class Divisor { none, rhs, lhs };
+
 #if NUMERIC_VECTOR_DETAIL_AVX2
 
 // Which elements AVX2's lanes hold: every arithmetic type but bool and
@@ -71,9 +86,249 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i as_lanes(__m256 lanes) noexcept
     return _mm256_castps_si256(lanes);
 }
 
+// AVX2's instructions for each kind of element, once, as Eigen's
+// PacketMath.h has them per packet type: lanes::Of<T>::add(a, b) and so on.
+// A kind has only the instructions AVX2 has for it; the operations' has_lanes
+// say which they use. minimum and maximum of floating point are the bare
+// min_pd and max_pd, which give their second operand where either is NaN or
+// both are zeros.
+namespace lanes {
+
+struct Doubles {
+    using Element = double;
+
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i add(__m256i first, __m256i second) noexcept {
+        return as_lanes(_mm256_add_pd(as_doubles(first), as_doubles(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i subtract(__m256i first,
+                                                              __m256i second) noexcept {
+        return as_lanes(_mm256_sub_pd(as_doubles(first), as_doubles(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i multiply(__m256i first,
+                                                              __m256i second) noexcept {
+        return as_lanes(_mm256_mul_pd(as_doubles(first), as_doubles(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i divide(__m256i first,
+                                                            __m256i second) noexcept {
+        return as_lanes(_mm256_div_pd(as_doubles(first), as_doubles(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i minimum(__m256i first,
+                                                             __m256i second) noexcept {
+        return as_lanes(_mm256_min_pd(as_doubles(first), as_doubles(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i maximum(__m256i first,
+                                                             __m256i second) noexcept {
+        return as_lanes(_mm256_max_pd(as_doubles(first), as_doubles(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i broadcast(double value) noexcept {
+        return as_lanes(_mm256_set1_pd(value));
+    }
+};
+
+struct Floats {
+    using Element = float;
+
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i add(__m256i first, __m256i second) noexcept {
+        return as_lanes(_mm256_add_ps(as_floats(first), as_floats(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i subtract(__m256i first,
+                                                              __m256i second) noexcept {
+        return as_lanes(_mm256_sub_ps(as_floats(first), as_floats(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i multiply(__m256i first,
+                                                              __m256i second) noexcept {
+        return as_lanes(_mm256_mul_ps(as_floats(first), as_floats(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i divide(__m256i first,
+                                                            __m256i second) noexcept {
+        return as_lanes(_mm256_div_ps(as_floats(first), as_floats(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i minimum(__m256i first,
+                                                             __m256i second) noexcept {
+        return as_lanes(_mm256_min_ps(as_floats(first), as_floats(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i maximum(__m256i first,
+                                                             __m256i second) noexcept {
+        return as_lanes(_mm256_max_ps(as_floats(first), as_floats(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i broadcast(float value) noexcept {
+        return as_lanes(_mm256_set1_ps(value));
+    }
+};
+
+// Integers by width and signedness. Addition and subtraction modulo 2^bits
+// are the same instruction for either sign; AVX2 multiplies 2- and 4-byte
+// integers only (keeping the low half of each product, the product modulo
+// 2^bits), and compares 8-byte ones as signed only.
+template <int Bytes, bool Signed>
+struct Integers;
+
+template <>
+struct Integers<1, true> {
+    using Element = char;
+
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i add(__m256i first, __m256i second) noexcept {
+        return _mm256_add_epi8(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i subtract(__m256i first,
+                                                              __m256i second) noexcept {
+        return _mm256_sub_epi8(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i minimum(__m256i first,
+                                                             __m256i second) noexcept {
+        return _mm256_min_epi8(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i maximum(__m256i first,
+                                                             __m256i second) noexcept {
+        return _mm256_max_epi8(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i broadcast(char value) noexcept {
+        return _mm256_set1_epi8(value);
+    }
+};
+template <>
+struct Integers<1, false> : Integers<1, true> {
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i minimum(__m256i first,
+                                                             __m256i second) noexcept {
+        return _mm256_min_epu8(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i maximum(__m256i first,
+                                                             __m256i second) noexcept {
+        return _mm256_max_epu8(first, second);
+    }
+};
+
+template <>
+struct Integers<2, true> {
+    using Element = short;
+
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i add(__m256i first, __m256i second) noexcept {
+        return _mm256_add_epi16(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i subtract(__m256i first,
+                                                              __m256i second) noexcept {
+        return _mm256_sub_epi16(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i multiply(__m256i first,
+                                                              __m256i second) noexcept {
+        return _mm256_mullo_epi16(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i minimum(__m256i first,
+                                                             __m256i second) noexcept {
+        return _mm256_min_epi16(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i maximum(__m256i first,
+                                                             __m256i second) noexcept {
+        return _mm256_max_epi16(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i broadcast(short value) noexcept {
+        return _mm256_set1_epi16(value);
+    }
+};
+template <>
+struct Integers<2, false> : Integers<2, true> {
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i minimum(__m256i first,
+                                                             __m256i second) noexcept {
+        return _mm256_min_epu16(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i maximum(__m256i first,
+                                                             __m256i second) noexcept {
+        return _mm256_max_epu16(first, second);
+    }
+};
+
+template <>
+struct Integers<4, true> {
+    using Element = int;
+
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i add(__m256i first, __m256i second) noexcept {
+        return _mm256_add_epi32(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i subtract(__m256i first,
+                                                              __m256i second) noexcept {
+        return _mm256_sub_epi32(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i multiply(__m256i first,
+                                                              __m256i second) noexcept {
+        return _mm256_mullo_epi32(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i minimum(__m256i first,
+                                                             __m256i second) noexcept {
+        return _mm256_min_epi32(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i maximum(__m256i first,
+                                                             __m256i second) noexcept {
+        return _mm256_max_epi32(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i broadcast(int value) noexcept {
+        return _mm256_set1_epi32(value);
+    }
+};
+template <>
+struct Integers<4, false> : Integers<4, true> {
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i minimum(__m256i first,
+                                                             __m256i second) noexcept {
+        return _mm256_min_epu32(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i maximum(__m256i first,
+                                                             __m256i second) noexcept {
+        return _mm256_max_epu32(first, second);
+    }
+};
+
+template <>
+struct Integers<8, false> {
+    using Element = long long;
+
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i add(__m256i first, __m256i second) noexcept {
+        return _mm256_add_epi64(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i subtract(__m256i first,
+                                                              __m256i second) noexcept {
+        return _mm256_sub_epi64(first, second);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i broadcast(long long value) noexcept {
+        return _mm256_set1_epi64x(value);
+    }
+};
+template <>
+struct Integers<8, true> : Integers<8, false> {
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i minimum(__m256i first,
+                                                             __m256i second) noexcept {
+        return _mm256_blendv_epi8(first, second, _mm256_cmpgt_epi64(first, second));
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i maximum(__m256i first,
+                                                             __m256i second) noexcept {
+        return _mm256_blendv_epi8(first, second, _mm256_cmpgt_epi64(second, first));
+    }
+};
+
+template <typename T>
+using Of = std::conditional_t<
+    std::is_same_v<T, double>, Doubles,
+    std::conditional_t<std::is_same_v<T, float>, Floats,
+                       Integers<static_cast<int>(sizeof(T)), std::is_signed_v<T>>>>;
+
+// Every lane `value`; integers go as the signed type of their width, whose
+// conversion keeps their bits.
+template <typename T>
+NUMERIC_VECTOR_DETAIL_AVX2_INLINE inline __m256i broadcast(T value) noexcept {
+    return Of<T>::broadcast(static_cast<typename Of<T>::Element>(value));
+}
+
+}  // namespace lanes
+
 #endif
 
+// The operations. Each states every property the layer reads (above), and
+// its lanes where AVX2 has them: has_lanes<T> says for which element types.
+
 struct Add {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = false;
+
     template <typename T>
     static constexpr T element(T lhs, T rhs) noexcept {
         if constexpr (wraps<T>) {
@@ -94,30 +349,22 @@ struct Add {
     }
 
 #if NUMERIC_VECTOR_DETAIL_AVX2
-    // Integers add modulo 2^bits in any lane width.
     template <typename T>
     static constexpr bool has_lanes = lane_type<T>;
 
     template <typename T>
     NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i rhs) noexcept {
-        if constexpr (std::is_same_v<T, double>) {
-            return as_lanes(_mm256_add_pd(as_doubles(lhs), as_doubles(rhs)));
-        } else if constexpr (std::is_same_v<T, float>) {
-            return as_lanes(_mm256_add_ps(as_floats(lhs), as_floats(rhs)));
-        } else if constexpr (sizeof(T) == 1) {
-            return _mm256_add_epi8(lhs, rhs);
-        } else if constexpr (sizeof(T) == 2) {
-            return _mm256_add_epi16(lhs, rhs);
-        } else if constexpr (sizeof(T) == 4) {
-            return _mm256_add_epi32(lhs, rhs);
-        } else {
-            return _mm256_add_epi64(lhs, rhs);
-        }
+        return lanes::Of<T>::add(lhs, rhs);
     }
 #endif
 };
 
 struct Subtract {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = false;
+
     template <typename T>
     static constexpr T element(T lhs, T rhs) noexcept {
         if constexpr (wraps<T>) {
@@ -133,24 +380,17 @@ struct Subtract {
 
     template <typename T>
     NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i rhs) noexcept {
-        if constexpr (std::is_same_v<T, double>) {
-            return as_lanes(_mm256_sub_pd(as_doubles(lhs), as_doubles(rhs)));
-        } else if constexpr (std::is_same_v<T, float>) {
-            return as_lanes(_mm256_sub_ps(as_floats(lhs), as_floats(rhs)));
-        } else if constexpr (sizeof(T) == 1) {
-            return _mm256_sub_epi8(lhs, rhs);
-        } else if constexpr (sizeof(T) == 2) {
-            return _mm256_sub_epi16(lhs, rhs);
-        } else if constexpr (sizeof(T) == 4) {
-            return _mm256_sub_epi32(lhs, rhs);
-        } else {
-            return _mm256_sub_epi64(lhs, rhs);
-        }
+        return lanes::Of<T>::subtract(lhs, rhs);
     }
 #endif
 };
 
 struct Multiply {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = true;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = false;
+
     template <typename T>
     static constexpr T element(T lhs, T rhs) noexcept {
         if constexpr (wraps<T>) {
@@ -161,29 +401,24 @@ struct Multiply {
     }
 
 #if NUMERIC_VECTOR_DETAIL_AVX2
-    // AVX2 multiplies integers of 2 and 4 bytes only, keeping the low half
-    // of each product: the product modulo 2^bits.
     template <typename T>
     static constexpr bool has_lanes = lane_type<T> && (std::is_floating_point_v<T> ||
                                                        sizeof(T) == 2 || sizeof(T) == 4);
 
     template <typename T>
     NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i rhs) noexcept {
-        if constexpr (std::is_same_v<T, double>) {
-            return as_lanes(_mm256_mul_pd(as_doubles(lhs), as_doubles(rhs)));
-        } else if constexpr (std::is_same_v<T, float>) {
-            return as_lanes(_mm256_mul_ps(as_floats(lhs), as_floats(rhs)));
-        } else if constexpr (sizeof(T) == 2) {
-            return _mm256_mullo_epi16(lhs, rhs);
-        } else {
-            return _mm256_mullo_epi32(lhs, rhs);
-        }
+        return lanes::Of<T>::multiply(lhs, rhs);
     }
 #endif
 };
 
-// Negation takes the shape of an operation with a scalar, and ignores it.
+// Unary: the second operand is ignored.
 struct Negate {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = true;
+
     template <typename T>
     static constexpr T element(T value, T /*ignored*/ = T()) noexcept {
         if constexpr (wraps<T>) {
@@ -201,12 +436,10 @@ struct Negate {
     template <typename T>
     NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i value,
                                                            __m256i /*ignored*/) noexcept {
-        if constexpr (std::is_same_v<T, double>) {
-            return as_lanes(_mm256_xor_pd(as_doubles(value), _mm256_set1_pd(-0.0)));
-        } else if constexpr (std::is_same_v<T, float>) {
-            return as_lanes(_mm256_xor_ps(as_floats(value), _mm256_set1_ps(-0.0F)));
+        if constexpr (std::is_floating_point_v<T>) {
+            return _mm256_xor_si256(value, lanes::broadcast(T(-0.0)));
         } else {
-            return Subtract::lanes<T>(_mm256_setzero_si256(), value);
+            return lanes::Of<T>::subtract(_mm256_setzero_si256(), value);
         }
     }
 #endif
@@ -215,6 +448,11 @@ struct Negate {
 // The operators check integer divisors before they divide: none is zero
 // here.
 struct Divide {
+    static constexpr Divisor divisor = Divisor::rhs;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = false;
+
     template <typename T>
     static constexpr T element(T lhs, T rhs) noexcept {
         if constexpr (wraps<T> && std::is_signed_v<T>) {
@@ -230,7 +468,8 @@ struct Divide {
     // |lhs|, |rhs| < 2^31 the rounded double quotient is off by less than
     // the distance from the exact one to the next integer, so it truncates
     // to the same integer; MIN / -1 converts to the x86 "indefinite integer"
-    // 0x80000000, which is MIN.
+    // 0x80000000, which is MIN. Unsigned ones above 2^31 would convert
+    // wrongly.
     template <typename T>
     static constexpr bool has_lanes = lane_type<T> && (std::is_floating_point_v<T> ||
                                                        (sizeof(T) == 4 && std::is_signed_v<T>));
@@ -244,10 +483,8 @@ struct Divide {
 
     template <typename T>
     NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i rhs) noexcept {
-        if constexpr (std::is_same_v<T, double>) {
-            return as_lanes(_mm256_div_pd(as_doubles(lhs), as_doubles(rhs)));
-        } else if constexpr (std::is_same_v<T, float>) {
-            return as_lanes(_mm256_div_ps(as_floats(lhs), as_floats(rhs)));
+        if constexpr (std::is_floating_point_v<T>) {
+            return lanes::Of<T>::divide(lhs, rhs);
         } else {
             const __m128i low = quotients(_mm256_castsi256_si128(lhs), _mm256_castsi256_si128(rhs));
             const __m128i high =
@@ -271,6 +508,11 @@ bool is_nan(T value) noexcept {
 }
 
 struct Minimum {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = false;
+
     template <typename T>
     static T element(T lhs, T rhs) noexcept {
         if constexpr (std::is_floating_point_v<T>) {
@@ -299,40 +541,24 @@ struct Minimum {
 
     template <typename T>
     NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i rhs) noexcept {
-        if constexpr (std::is_same_v<T, double>) {
+        if constexpr (std::is_floating_point_v<T>) {
             // min_pd gives its second operand where either is NaN, or both
             // are equal: the OR of both orders is the NaN, or the -0.
-            const __m256d one = _mm256_min_pd(as_doubles(lhs), as_doubles(rhs));
-            const __m256d other = _mm256_min_pd(as_doubles(rhs), as_doubles(lhs));
-            return as_lanes(_mm256_or_pd(one, other));
-        } else if constexpr (std::is_same_v<T, float>) {
-            const __m256 one = _mm256_min_ps(as_floats(lhs), as_floats(rhs));
-            const __m256 other = _mm256_min_ps(as_floats(rhs), as_floats(lhs));
-            return as_lanes(_mm256_or_ps(one, other));
-        } else if constexpr (sizeof(T) == 8) {
-            return _mm256_blendv_epi8(lhs, rhs, _mm256_cmpgt_epi64(lhs, rhs));
-        } else if constexpr (std::is_signed_v<T>) {
-            if constexpr (sizeof(T) == 1) {
-                return _mm256_min_epi8(lhs, rhs);
-            } else if constexpr (sizeof(T) == 2) {
-                return _mm256_min_epi16(lhs, rhs);
-            } else {
-                return _mm256_min_epi32(lhs, rhs);
-            }
+            return _mm256_or_si256(lanes::Of<T>::minimum(lhs, rhs),
+                                   lanes::Of<T>::minimum(rhs, lhs));
         } else {
-            if constexpr (sizeof(T) == 1) {
-                return _mm256_min_epu8(lhs, rhs);
-            } else if constexpr (sizeof(T) == 2) {
-                return _mm256_min_epu16(lhs, rhs);
-            } else {
-                return _mm256_min_epu32(lhs, rhs);
-            }
+            return lanes::Of<T>::minimum(lhs, rhs);
         }
     }
 #endif
 };
 
 struct Maximum {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = false;
+
     template <typename T>
     static T element(T lhs, T rhs) noexcept {
         if constexpr (std::is_floating_point_v<T>) {
@@ -361,25 +587,7 @@ struct Maximum {
 
     template <typename T>
     NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i rhs) noexcept {
-        if constexpr (sizeof(T) == 8) {
-            return _mm256_blendv_epi8(lhs, rhs, _mm256_cmpgt_epi64(rhs, lhs));
-        } else if constexpr (std::is_signed_v<T>) {
-            if constexpr (sizeof(T) == 1) {
-                return _mm256_max_epi8(lhs, rhs);
-            } else if constexpr (sizeof(T) == 2) {
-                return _mm256_max_epi16(lhs, rhs);
-            } else {
-                return _mm256_max_epi32(lhs, rhs);
-            }
-        } else {
-            if constexpr (sizeof(T) == 1) {
-                return _mm256_max_epu8(lhs, rhs);
-            } else if constexpr (sizeof(T) == 2) {
-                return _mm256_max_epu16(lhs, rhs);
-            } else {
-                return _mm256_max_epu32(lhs, rhs);
-            }
-        }
+        return lanes::Of<T>::maximum(lhs, rhs);
     }
 #endif
 };
@@ -390,6 +598,11 @@ struct Maximum {
 // both cases (kernels::least and kernels::greatest).
 template <typename Exact>
 struct Unordered {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = false;
+
     template <typename T>
     static constexpr T identity() noexcept {
         return Exact::template identity<T>();
@@ -397,17 +610,14 @@ struct Unordered {
 
 #if NUMERIC_VECTOR_DETAIL_AVX2
     template <typename T>
-    static constexpr bool has_lanes = std::is_same_v<T, double> || std::is_same_v<T, float>;
+    static constexpr bool has_lanes = std::is_floating_point_v<T>&& lane_type<T>;
 
     template <typename T>
     NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i rhs) noexcept {
-        constexpr bool least = std::is_same_v<Exact, Minimum>;
-        if constexpr (std::is_same_v<T, double>) {
-            return as_lanes(least ? _mm256_min_pd(as_doubles(lhs), as_doubles(rhs))
-                                  : _mm256_max_pd(as_doubles(lhs), as_doubles(rhs)));
+        if constexpr (std::is_same_v<Exact, Minimum>) {
+            return lanes::Of<T>::minimum(lhs, rhs);
         } else {
-            return as_lanes(least ? _mm256_min_ps(as_floats(lhs), as_floats(rhs))
-                                  : _mm256_max_ps(as_floats(lhs), as_floats(rhs)));
+            return lanes::Of<T>::maximum(lhs, rhs);
         }
     }
 #endif
@@ -580,9 +790,17 @@ struct ArcTangent2 : NoLanes {
 };
 
 // An operation with its operands swapped, for a scalar on the left: s - a
-// is Reversed<Subtract> of a's elements with s.
+// is Reversed<Subtract> of a's elements with s. It divides by the operand
+// that the operation divides by, now on the other side.
 template <typename Operation>
 struct Reversed {
+    static constexpr Divisor divisor = Operation::divisor == Divisor::rhs   ? Divisor::lhs
+                                       : Operation::divisor == Divisor::lhs ? Divisor::rhs
+                                                                            : Divisor::none;
+    static constexpr bool product = Operation::product;
+    static constexpr bool integer_only = Operation::integer_only;
+    static constexpr bool unary = Operation::unary;
+
     template <typename T>
     static constexpr T element(T value, T scalar) noexcept {
         return Operation::element(scalar, value);
@@ -602,8 +820,13 @@ struct Reversed {
 
 // The left operand as it is: the terms of sum(), min() and max().
 struct Left {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = true;
+
     template <typename T>
-    static constexpr T element(T lhs, T /*rhs*/) noexcept {
+    static constexpr T element(T lhs, T /*rhs*/ = T()) noexcept {
         return lhs;
     }
 
@@ -618,18 +841,33 @@ struct Left {
 #endif
 };
 
-// Whether an operation's result, followed by an addition, is one that a
-// compiler may fuse with it into a multiply-add: only floating-point
-// products.
-template <typename Operation, typename T>
-constexpr bool fusable = std::is_same_v<Operation, Multiply>&& std::is_floating_point_v<T>;
+// The layer's questions, each answered by the operation's own members.
 
-// Whether an operation divides by its right operand, or (reversed) by its
-// left, which for integers must not be zero.
+// Whether Operation applies to T. It reads every property, so that the
+// layer, which asserts it in every kernel entry, does not compile with an
+// operation that leaves one out.
+template <typename Operation, typename T>
+constexpr bool check() noexcept {
+    static_assert(std::is_same_v<decltype(Operation::divisor), const Divisor>,
+                  "divisor: a Divisor");
+    static_assert(std::is_same_v<decltype(Operation::product), const bool>, "product: a bool");
+    static_assert(std::is_same_v<decltype(Operation::unary), const bool>, "unary: a bool");
+    static_assert(std::is_same_v<decltype(Operation::integer_only), const bool>,
+                  "integer_only: a bool");
+    return !Operation::integer_only || wraps<T>;
+}
+
+// Whether an operation's result, followed by an addition, is one that a
+// compiler may fuse with it into a multiply-add: floating-point products.
+template <typename Operation, typename T>
+constexpr bool fusable = Operation::product&& std::is_floating_point_v<T>;
+
+// Whether an operation divides by its right operand, or by its left, which
+// for integers must not be zero.
 template <typename Operation>
-constexpr bool divides_by_rhs = std::is_same_v<Operation, Divide>;
+constexpr bool divides_by_rhs = Operation::divisor == Divisor::rhs;
 template <typename Operation>
-constexpr bool divides_by_lhs = std::is_same_v<Operation, Reversed<Divide>>;
+constexpr bool divides_by_lhs = Operation::divisor == Divisor::lhs;
 
 }  // namespace detail::operations
 NUMERIC_VECTOR_DETAIL_END_NAMESPACE

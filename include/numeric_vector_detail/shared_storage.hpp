@@ -41,6 +41,20 @@ namespace detail {
 
 namespace blocks {
 
+// A kept block is out of bounds to the program, as a freed one is, where
+// AddressSanitizer watches.
+#if NUMERIC_VECTOR_DETAIL_ASAN
+inline void hide(void* block, std::size_t bytes) noexcept {
+    ASAN_POISON_MEMORY_REGION(block, bytes);
+}
+inline void unhide(void* block, std::size_t bytes) noexcept {
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+}
+#else
+inline void hide(void* /*block*/, std::size_t /*bytes*/) noexcept {}
+inline void unhide(void* /*block*/, std::size_t /*bytes*/) noexcept {}
+#endif
+
 // Every block starts on a cache line, where whole vector registers load and
 // store elements without a split, as the streaming stores of the largest
 // sums need.
@@ -126,9 +140,7 @@ struct ThreadCache {
         for (int index = 0; index < class_count; ++index) {
             Bin& kept = bin(index);
             while (FreeBlock* block = kept.head) {
-#if NUMERIC_VECTOR_DETAIL_ASAN
-                ASAN_UNPOISON_MEMORY_REGION(block, class_bytes(index));
-#endif
+                unhide(block, class_bytes(index));
                 kept.head = block->next;
                 --kept.blocks;
                 block->~FreeBlock();
@@ -244,9 +256,7 @@ inline void* obtain(std::size_t bytes) {
     Bin& bin = cache->bin(index);
     FreeBlock* const block = bin.head;
     if (block == nullptr) return allocate(class_bytes(index));
-#if NUMERIC_VECTOR_DETAIL_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(block, class_bytes(index));
-#endif
+    unhide(block, class_bytes(index));
     bin.head = block->next;
     --bin.blocks;
     cache->held -= class_bytes(index);
@@ -268,10 +278,7 @@ inline void give_back(void* block, std::size_t bytes) noexcept {
     bin.head = ::new (block) FreeBlock{bin.head};
     ++bin.blocks;
     cache->held += blockBytes;
-#if NUMERIC_VECTOR_DETAIL_ASAN
-    // A kept block is out of bounds to the program, as a freed one is.
-    ASAN_POISON_MEMORY_REGION(block, blockBytes);
-#endif
+    hide(block, blockBytes);
 }
 
 }  // namespace blocks
