@@ -36,7 +36,10 @@ const int lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64
 template <typename T>
 bool same_bits(T actual, T expected) {
     if constexpr (sizeof(T) > 8) {
-        return reference::same(actual, expected);
+        // long double's padding bytes carry no value.
+        if (std::isnan(expected))
+            return std::isnan(actual) && std::signbit(actual) == std::signbit(expected);
+        return actual == expected && std::signbit(actual) == std::signbit(expected);
     } else {
         return std::memcmp(&actual, &expected, sizeof(T)) == 0;
     }
@@ -134,6 +137,8 @@ bool same_as_reference(const Vector<T>& actual, const std::vector<T>& expected, 
     const std::vector<T> elements = elements_of(actual);
     if (elements.size() != expected.size()) return false;
     for (std::size_t i = 0; i < elements.size(); ++i) {
+        // An infinity is itself, also where x87 arithmetic allows a tolerance.
+        if (!exact && std::isinf(expected[i]) && elements[i] == expected[i]) continue;
         if (exact ? !same_bits(elements[i], expected[i])
                   : !reference::same(elements[i], expected[i]))
             return false;
