@@ -74,6 +74,19 @@ T negate(T value) {
     }
 }
 
+// |x|: floating point's sign bit cleared, NaN's too; signed integers wrap,
+// so that |MIN| is MIN; unsigned values are their own.
+template <typename T>
+T absolute(T value) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return std::copysign(value, T(1));
+    } else if constexpr (std::is_signed_v<T>) {
+        return value < T(0) ? negate(value) : value;
+    } else {
+        return value;
+    }
+}
+
 // IEEE 754-2019 minimum and maximum over a whole run: NaN if any element is
 // NaN, and -0 below +0. `before(x, best)` says whether x displaces the best
 // so far.

@@ -160,6 +160,7 @@ TYPED_TEST(ElementWise, EveryOperationMatchesItsReference) {
         {"a /= s", changed([](V& t, const V&, T k) { t /= k; }),
          withScalar(reference::divide<T>, false)},
         {"-a", -a, ofEach(reference::negate<T>)},
+        {"abs(a)", abs(a), ofEach(reference::absolute<T>)},
     };
     for (const Case& row : cases)
         EXPECT_TRUE(reference::same(elements_of(row.result), row.expected)) << row.form;

@@ -3,6 +3,7 @@
 #include <numeric_vector>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <iostream>
@@ -61,11 +62,27 @@ int exercise(const char* line) {
     numeric_vector::release_kept_storage();
     const auto reduced =
         static_cast<T>(result.sum() + dot(result, listed) + (result.min)() + (result.max)());
+
+    // valarray's functions: abs, argmin() and argmax() for every T, the rest
+    // for floating point.
+    using std::abs;
+    numeric_vector::Vector<T> functions = abs(listed).apply([](T x) { return T(x + x); });
+    int indexes = listed.argmin() + listed.argmax();
+    if constexpr (std::is_floating_point_v<T>) {
+        using std::sqrt;
+        functions = sqrt(functions) + exp(listed) + log(listed) + log10(listed) + sin(listed) +
+                    cos(listed) + tan(listed) + asin(listed / T(4)) + acos(listed / T(4)) +
+                    atan(listed) + sinh(listed) + cosh(listed) + tanh(listed);
+        functions = pow(functions, listed) + pow(functions, T(2)) + pow(T(2), functions);
+        functions = atan2(functions, listed) + atan2(functions, T(1)) + atan2(T(1), functions);
+        indexes += functions.norm() > T(0) ? 1 : 0;
+    }
+    indexes += functions.argmax();
     // Compared through std::equal_to, as the library compares elements: users'
     // -Wfloat-equal is for their own comparisons, not these.
     const std::equal_to<T> equal;
     const bool right = same && sized && equal(view[0], T(0)) && equal(total, T(1)) &&
-                       !equal(reduced, T(0));
+                       !equal(reduced, T(0)) && indexes > 0;
     return right ? 0 : 1;
 }
 

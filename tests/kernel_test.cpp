@@ -159,7 +159,14 @@ std::vector<Operation<T>> operations() {
          [](T s, const V& a) { return s / a; }, [](V& a, T s) { a /= s; }, nullptr},
         unary<T>(
             "unary -", [](T a, T) { return reference::negate(a); }, [](const V& a) { return -a; }),
+        unary<T>(
+            "abs", [](T a, T) { return reference::absolute(a); },
+            [](const V& a) { return abs(a); }),
     };
+    // Exact, so held to the bits as the arithmetic is; floating point only.
+    if constexpr (std::is_floating_point_v<T>)
+        rows.push_back(unary<T>(
+            "sqrt", [](T a, T) -> T { return std::sqrt(a); }, [](const V& a) { return sqrt(a); }));
     // Integer-only operations (none yet) go here, each row as above with I
     // for T.
     for (const Operation<T>& row : integer_only<T>([](auto integer) {

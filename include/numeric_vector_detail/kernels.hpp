@@ -219,6 +219,19 @@ inline void transform(T* result, const T* source, int n) noexcept {
     map<Operation>(result, source, T(), n);
 }
 
+// result[i] = op(lhs[i], rhs[i] or the scalar), one element after another,
+// for the functions of the C library, which have no lanes: a call an
+// element, in a loop of its own. Through the baseline's blocks of 16 calls,
+// pow of 1,000 doubles took 2.1 times as long as such a loop on 32-bit
+// Windows (MinGW's pow); blocks gain a call of the library nothing.
+template <typename Operation, typename T, typename Rhs>
+inline void call_each(T* result, const T* lhs, Rhs rhs, int n) noexcept {
+    static_assert(operations::check<Operation, T>(),
+                  "an integer-only operation takes integers only");
+    for (int i = 0; i < n; ++i)
+        result[i] = Operation::element(lhs[i], baseline_kernels::operand_at(rhs, i));
+}
+
 template <typename Combine, typename Term, typename T>
 T reduce_on_either(const T* lhs, const T* rhs, int n) noexcept {
     return on_either<false, T, Combine, Term>([=](auto loops) {

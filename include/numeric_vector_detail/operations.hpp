@@ -128,6 +128,12 @@ struct Doubles {
                                                              __m256i second) noexcept {
         return as_lanes(_mm256_max_pd(as_doubles(first), as_doubles(second)));
     }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i magnitude(__m256i value) noexcept {
+        return as_lanes(_mm256_andnot_pd(_mm256_set1_pd(-0.0), as_doubles(value)));
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i square_root(__m256i value) noexcept {
+        return as_lanes(_mm256_sqrt_pd(as_doubles(value)));
+    }
     NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i broadcast(double value) noexcept {
         return as_lanes(_mm256_set1_pd(value));
     }
@@ -159,6 +165,12 @@ struct Floats {
                                                              __m256i second) noexcept {
         return as_lanes(_mm256_max_ps(as_floats(first), as_floats(second)));
     }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i magnitude(__m256i value) noexcept {
+        return as_lanes(_mm256_andnot_ps(_mm256_set1_ps(-0.0F), as_floats(value)));
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i square_root(__m256i value) noexcept {
+        return as_lanes(_mm256_sqrt_ps(as_floats(value)));
+    }
     NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i broadcast(float value) noexcept {
         return as_lanes(_mm256_set1_ps(value));
     }
@@ -189,6 +201,10 @@ struct Integers<1, true> {
     NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i maximum(__m256i first,
                                                              __m256i second) noexcept {
         return _mm256_max_epi8(first, second);
+    }
+    // |MIN| is MIN, as negation gives it; signed kinds only.
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i magnitude(__m256i value) noexcept {
+        return _mm256_abs_epi8(value);
     }
     NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i broadcast(char value) noexcept {
         return _mm256_set1_epi8(value);
@@ -229,6 +245,10 @@ struct Integers<2, true> {
                                                              __m256i second) noexcept {
         return _mm256_max_epi16(first, second);
     }
+    // |MIN| is MIN, as negation gives it; signed kinds only.
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i magnitude(__m256i value) noexcept {
+        return _mm256_abs_epi16(value);
+    }
     NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i broadcast(short value) noexcept {
         return _mm256_set1_epi16(value);
     }
@@ -267,6 +287,10 @@ struct Integers<4, true> {
     NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i maximum(__m256i first,
                                                              __m256i second) noexcept {
         return _mm256_max_epi32(first, second);
+    }
+    // |MIN| is MIN, as negation gives it; signed kinds only.
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i magnitude(__m256i value) noexcept {
+        return _mm256_abs_epi32(value);
     }
     NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i broadcast(int value) noexcept {
         return _mm256_set1_epi32(value);
@@ -308,6 +332,12 @@ struct Integers<8, true> : Integers<8, false> {
     NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i maximum(__m256i first,
                                                              __m256i second) noexcept {
         return _mm256_blendv_epi8(first, second, _mm256_cmpgt_epi64(second, first));
+    }
+    // AVX2 has no 64-bit abs: the negation where the sign bit is set.
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i magnitude(__m256i value) noexcept {
+        const __m256i negated = _mm256_sub_epi64(_mm256_setzero_si256(), value);
+        return as_lanes(
+            _mm256_blendv_pd(as_doubles(value), as_doubles(negated), as_doubles(value)));
     }
 };
 
@@ -718,6 +748,238 @@ struct Unordered {
         }
     }
 #endif
+};
+
+// valarray's functions. abs and sqrt are exact in IEEE 754, so their lanes
+// give every element the bits of the element function. The others have no
+// lanes: each element is what the target's std:: function gives it, on every
+// kernel. The one-operand ones take the shape of an operation with a scalar,
+// as Negate does, and ignore it.
+//
+// |x|: floating point clears the sign bit, NaN's too; signed integers wrap,
+// so that |MIN| is MIN; unsigned values and bool are their own magnitude.
+struct Absolute {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = true;
+
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        if constexpr (std::is_floating_point_v<T>) {
+            return std::fabs(value);
+        } else if constexpr (std::is_signed_v<T>) {
+            return value < T(0) ? Negate::element(value) : value;
+        } else {
+            return value;
+        }
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    template <typename T>
+    static constexpr bool has_lanes = lane_type<T>;
+
+    // The unsigned kinds inherit the signed kinds' magnitude, which is not
+    // theirs: unsigned elements stay as they are.
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i value,
+                                                           __m256i /*ignored*/) noexcept {
+        if constexpr (std::is_unsigned_v<T>) {
+            return value;
+        } else {
+            return lanes::Of<T>::magnitude(value);
+        }
+    }
+#endif
+};
+
+// Floating point only, as are the rest: the header refuses integer vectors.
+struct SquareRoot {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = true;
+
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::sqrt(value);
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    template <typename T>
+    static constexpr bool has_lanes = std::is_same_v<T, double> || std::is_same_v<T, float>;
+
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i value,
+                                                           __m256i /*ignored*/) noexcept {
+        return lanes::Of<T>::square_root(value);
+    }
+#endif
+};
+
+// The functions that the C library computes: no lanes, so that every kernel
+// calls the same std:: function for every element. Each states its
+// properties; only the lanes, which none has, are shared.
+struct NoLanes {
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    template <typename T>
+    static constexpr bool has_lanes = false;
+#endif
+};
+
+struct Exponential : NoLanes {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = true;
+
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::exp(value);
+    }
+};
+struct Logarithm : NoLanes {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = true;
+
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::log(value);
+    }
+};
+struct DecimalLogarithm : NoLanes {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = true;
+
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::log10(value);
+    }
+};
+struct Sine : NoLanes {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = true;
+
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::sin(value);
+    }
+};
+struct Cosine : NoLanes {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = true;
+
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::cos(value);
+    }
+};
+struct Tangent : NoLanes {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = true;
+
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::tan(value);
+    }
+};
+struct ArcSine : NoLanes {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = true;
+
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::asin(value);
+    }
+};
+struct ArcCosine : NoLanes {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = true;
+
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::acos(value);
+    }
+};
+struct ArcTangent : NoLanes {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = true;
+
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::atan(value);
+    }
+};
+struct HyperbolicSine : NoLanes {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = true;
+
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::sinh(value);
+    }
+};
+struct HyperbolicCosine : NoLanes {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = true;
+
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::cosh(value);
+    }
+};
+struct HyperbolicTangent : NoLanes {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = true;
+
+    template <typename T>
+    static T element(T value, T /*ignored*/ = T()) noexcept {
+        return std::tanh(value);
+    }
+};
+struct Power : NoLanes {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = false;
+
+    template <typename T>
+    static T element(T base, T exponent) noexcept {
+        return std::pow(base, exponent);
+    }
+};
+struct ArcTangent2 : NoLanes {
+    static constexpr Divisor divisor = Divisor::none;
+    static constexpr bool product = false;
+    static constexpr bool integer_only = false;
+    static constexpr bool unary = false;
+
+    template <typename T>
+    static T element(T y, T x) noexcept {
+        return std::atan2(y, x);
+    }
 };
 
 // An operation with its operands swapped, for a scalar on the left: s - a
