@@ -381,6 +381,9 @@ struct Doubles {
                                                             __m128i second) noexcept {
         return _mm_castpd_si128(_mm_div_pd(_mm_castsi128_pd(first), _mm_castsi128_pd(second)));
     }
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i square_root(__m128i value) noexcept {
+        return _mm_castpd_si128(_mm_sqrt_pd(_mm_castsi128_pd(value)));
+    }
     NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i broadcast(double value) noexcept {
         return _mm_castpd_si128(_mm_set1_pd(value));
     }
@@ -402,6 +405,9 @@ struct Floats {
     NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i divide(__m128i first,
                                                             __m128i second) noexcept {
         return _mm_castps_si128(_mm_div_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(second)));
+    }
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i square_root(__m128i value) noexcept {
+        return _mm_castps_si128(_mm_sqrt_ps(_mm_castsi128_ps(value)));
     }
     NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i broadcast(float value) noexcept {
         return _mm_castps_si128(_mm_set1_ps(value));
@@ -761,6 +767,7 @@ struct Unordered {
 struct Absolute {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = true;
 
@@ -797,6 +804,7 @@ struct Absolute {
 struct SquareRoot {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = true;
     static constexpr bool integer_only = false;
     static constexpr bool unary = true;
 
@@ -815,6 +823,13 @@ struct SquareRoot {
         return lanes::Of<T>::square_root(value);
     }
 #endif
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_SSE2_TARGET static __m128i sse2_lanes(__m128i value,
+                                                                __m128i /*ignored*/) noexcept {
+        return sse2_lanes::Of<T>::square_root(value);
+    }
+#endif
 };
 
 // The functions that the C library computes: no lanes, so that every kernel
@@ -830,6 +845,7 @@ struct NoLanes {
 struct Exponential : NoLanes {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = true;
 
@@ -841,6 +857,7 @@ struct Exponential : NoLanes {
 struct Logarithm : NoLanes {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = true;
 
@@ -852,6 +869,7 @@ struct Logarithm : NoLanes {
 struct DecimalLogarithm : NoLanes {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = true;
 
@@ -863,6 +881,7 @@ struct DecimalLogarithm : NoLanes {
 struct Sine : NoLanes {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = true;
 
@@ -874,6 +893,7 @@ struct Sine : NoLanes {
 struct Cosine : NoLanes {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = true;
 
@@ -885,6 +905,7 @@ struct Cosine : NoLanes {
 struct Tangent : NoLanes {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = true;
 
@@ -896,6 +917,7 @@ struct Tangent : NoLanes {
 struct ArcSine : NoLanes {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = true;
 
@@ -907,6 +929,7 @@ struct ArcSine : NoLanes {
 struct ArcCosine : NoLanes {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = true;
 
@@ -918,6 +941,7 @@ struct ArcCosine : NoLanes {
 struct ArcTangent : NoLanes {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = true;
 
@@ -929,6 +953,7 @@ struct ArcTangent : NoLanes {
 struct HyperbolicSine : NoLanes {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = true;
 
@@ -940,6 +965,7 @@ struct HyperbolicSine : NoLanes {
 struct HyperbolicCosine : NoLanes {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = true;
 
@@ -951,6 +977,7 @@ struct HyperbolicCosine : NoLanes {
 struct HyperbolicTangent : NoLanes {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = true;
 
@@ -962,6 +989,7 @@ struct HyperbolicTangent : NoLanes {
 struct Power : NoLanes {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = false;
 
@@ -973,6 +1001,7 @@ struct Power : NoLanes {
 struct ArcTangent2 : NoLanes {
     static constexpr Divisor divisor = Divisor::none;
     static constexpr bool product = false;
+    static constexpr bool rounds = false;
     static constexpr bool integer_only = false;
     static constexpr bool unary = false;
 
