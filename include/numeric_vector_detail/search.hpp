@@ -69,8 +69,10 @@ int first_index_of(const T* values, int n, T value) noexcept {
         } else {
             // long double's padding bytes carry no value.
             const bool negative = std::signbit(value);
+            // Neither is NaN: equal where neither is less.
             return first_match(values, n, [=](T element) {
-                return element == value && std::signbit(element) == negative;
+                return !(element < value) && !(value < element) &&
+                       std::signbit(element) == negative;
             });
         }
     } else {

@@ -41,6 +41,10 @@ inline bool available() noexcept {
 template <typename T>
 constexpr int lanes = static_cast<int>(sizeof(__m128i) / sizeof(T));
 
+// A register's elements in memory, sized as std::array takes it.
+template <typename T>
+using RegisterElements = std::array<T, 16 / sizeof(T)>;  // an SSE2 register holds 16 bytes
+
 template <typename T>
 NUMERIC_VECTOR_DETAIL_SSE2_INLINE inline __m128i load(const T* from) noexcept {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
@@ -60,15 +64,15 @@ NUMERIC_VECTOR_DETAIL_SSE2_INLINE inline __m128i operand_lanes(T scalar, int /*i
 // then ones, which no operation traps or raises a floating-point exception
 // on; nothing past them is read.
 template <typename T>
-std::array<T, lanes<T>> first_of(const T* from, int count) noexcept {
-    std::array<T, lanes<T>> rest{};
+RegisterElements<T> first_of(const T* from, int count) noexcept {
+    RegisterElements<T> rest{};
     rest.fill(T(1));
     std::memcpy(rest.data(), from, static_cast<std::size_t>(count) * sizeof(T));
     return rest;
 }
 template <typename T>
-std::array<T, lanes<T>> first_of(T scalar, int /*count*/) noexcept {
-    std::array<T, lanes<T>> rest{};
+RegisterElements<T> first_of(T scalar, int /*count*/) noexcept {
+    RegisterElements<T> rest{};
     rest.fill(scalar);
     return rest;
 }
@@ -92,9 +96,9 @@ NUMERIC_VECTOR_DETAIL_SSE2_TARGET void apply(T* result, const T* lhs, Rhs rhs, i
         _mm_storeu_si128(reinterpret_cast<__m128i*>(result + i),
                          Operation::template sse2_lanes<T>(load(lhs + i), operand_lanes(rhs, i)));
     if (i < n) {
-        const std::array<T, width> lhsRest = first_of(lhs + i, n - i);
-        const std::array<T, width> rhsRest = first_of(advance(rhs, i), n - i);
-        std::array<T, width> rest{};
+        const RegisterElements<T> lhsRest = first_of(lhs + i, n - i);
+        const RegisterElements<T> rhsRest = first_of(advance(rhs, i), n - i);
+        RegisterElements<T> rest{};
         _mm_storeu_si128(
             reinterpret_cast<__m128i*>(rest.data()),
             Operation::template sse2_lanes<T>(load(lhsRest.data()), load(rhsRest.data())));

@@ -127,6 +127,17 @@ char* format_element(char* p, T value, int precision) noexcept {
 // whole chunk, the elements are formatted again to find the one it failed
 // in: from there on the stream's insertion, on a bad stream, sets the bits
 // that it sets and writes nothing.
+// A precision as the int it is once checked to be small: std::streamsize is
+// int on 32-bit targets, where a cast would be a useless one.
+template <typename Integer>
+constexpr int as_int(Integer value) noexcept {
+    if constexpr (std::is_same_v<Integer, int>) {
+        return value;
+    } else {
+        return static_cast<int>(value);
+    }
+}
+
 template <typename T>
 class ChunkWriter {
 public:
@@ -220,7 +231,7 @@ std::ostream& write_elements(std::ostream& output, const T* first, const T* last
         insert_each(output, first, last);
         return output;
     }
-    ChunkWriter<T> writer(output, static_cast<int>(output.precision()), first, last);
+    ChunkWriter<T> writer(output, as_int(output.precision()), first, last);
     writer.write();
     return output;
 }
