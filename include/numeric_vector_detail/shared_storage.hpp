@@ -349,8 +349,9 @@ NUMERIC_VECTOR_DETAIL_COLD inline void* obtain_missed(ThreadCache& cache, int in
 }
 
 // A block above cached_bytes_limit: one the thread kept, where it has one of
-// the size.
-inline void* obtain_large(std::size_t bytes) {
+// the size. Out of line, as give_back_large is: inline, they made acquire()
+// too large to inline, which cost a small sum a call (3 doubles: 5 to 8 ns).
+NUMERIC_VECTOR_DETAIL_NOINLINE inline void* obtain_large(std::size_t bytes) {
     ThreadCache* const cache = this_threads_cache();
     if (cache != nullptr) {
         if (void* const block = cache->large.take(bytes)) return block;
@@ -359,7 +360,7 @@ inline void* obtain_large(std::size_t bytes) {
 }
 
 // Gives back a block that obtain_large(bytes) gave, for the thread to keep.
-inline void give_back_large(void* block, std::size_t bytes) noexcept {
+NUMERIC_VECTOR_DETAIL_NOINLINE inline void give_back_large(void* block, std::size_t bytes) noexcept {
     ThreadCache* const cache = this_threads_cache();
     if (cache == nullptr || (cache->phase != ThreadCache::open && !open_thread_cache(*cache)))
         return deallocate(block);
