@@ -360,7 +360,8 @@ NUMERIC_VECTOR_DETAIL_NOINLINE inline void* obtain_large(std::size_t bytes) {
 }
 
 // Gives back a block that obtain_large(bytes) gave, for the thread to keep.
-NUMERIC_VECTOR_DETAIL_NOINLINE inline void give_back_large(void* block, std::size_t bytes) noexcept {
+NUMERIC_VECTOR_DETAIL_NOINLINE inline void give_back_large(void* block,
+                                                           std::size_t bytes) noexcept {
     ThreadCache* const cache = this_threads_cache();
     if (cache == nullptr || (cache->phase != ThreadCache::open && !open_thread_cache(*cache)))
         return deallocate(block);
