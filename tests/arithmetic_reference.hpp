@@ -6,6 +6,7 @@
 // (computed here in 64 unsigned bits), floating point is IEEE 754, and
 // reductions of floating point keep the order that sum() documents.
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -195,7 +196,9 @@ std::vector<T> spread_values(std::size_t n, std::uint64_t seed) {
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
         z ^= z >> 31;
-        const int digits = std::numeric_limits<T>::digits;
+        // At most the 64 bits that z has: a quadruple long double's 113 would
+        // shift by a negative count.
+        const int digits = (std::min)(std::numeric_limits<T>::digits, 64);
         const auto significand = static_cast<T>(static_cast<std::int64_t>(z >> (64 - digits)));
         const int exponent = static_cast<int>(z % 41) - 20 - digits;
         const T value = std::ldexp(significand, exponent);
