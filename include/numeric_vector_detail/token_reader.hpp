@@ -338,16 +338,21 @@ private:
     // The rounding direction is the default one, to nearest. std::from_chars
     // rounds so in every direction, the stream only where it ignores them.
     bool nearest = reads_decimals && std::fegetround() == FE_TONEAREST;
+    // Where the stream ignores the direction and it is not to nearest, every
+    // token the exact path leaves goes to the stream itself: the C library's
+    // conversions there follow the direction, and from_chars may be built on
+    // them.
+    bool stream_decides = config::stream_ignores_rounding_direction && !nearest;
     // One exact operation follows the rounding direction, as the stream does
     // except where it rounds to nearest in every direction.
-    bool exact = reads_decimals && (!config::stream_ignores_rounding_direction || nearest);
-    bool charconv = reads_decimals && config::from_chars_rounds_correctly &&
-                    (config::stream_ignores_rounding_direction || nearest);
-    bool x87 = reads_decimals && !config::from_chars_rounds_correctly &&
+    bool exact = reads_decimals && !stream_decides;
+    bool charconv = reads_decimals && config::from_chars_rounds_correctly && nearest;
+    bool x87 = reads_decimals && !config::from_chars_rounds_correctly && !stream_decides &&
                decimal_fallbacks::x87_extended_and_nearest();
     // The C library's conversion, the stream's own, for what std::from_chars
     // may not give: it follows the direction as the stream does.
-    bool library = reads_decimals && !charconv && decimal_fallbacks::strtod_applies();
+    bool library = reads_decimals && !charconv && !stream_decides &&
+                   decimal_fallbacks::strtod_applies();
 };
 
 }  // namespace detail
