@@ -338,14 +338,16 @@ private:
     // The rounding direction is the default one, to nearest. std::from_chars
     // rounds so in every direction, the stream only where it ignores them.
     bool nearest = reads_decimals && std::fegetround() == FE_TONEAREST;
-    // Where the stream ignores the direction and it is not to nearest, every
-    // token the exact path leaves goes to the stream itself: the C library's
-    // conversions there follow the direction, and from_chars may be built on
-    // them.
-    bool stream_decides = config::stream_ignores_rounding_direction && !nearest;
+    // Where the stream ignores the direction and it is not to nearest, the
+    // tokens the exact path leaves go to the stream itself: 64-bit MinGW-w64's
+    // C library conversion follows the direction. 32-bit MinGW-w64's, which
+    // the reader runs at the x87 unit's full precision, rounds as its stream
+    // does, and it is what gives the stream's answer at any precision.
+    bool stream_decides = config::stream_ignores_rounding_direction && !nearest &&
+                          !config::x87_precision_affects_library;
     // One exact operation follows the rounding direction, as the stream does
     // except where it rounds to nearest in every direction.
-    bool exact = reads_decimals && !stream_decides;
+    bool exact = reads_decimals && (!config::stream_ignores_rounding_direction || nearest);
     bool charconv = reads_decimals && config::from_chars_rounds_correctly && nearest;
     bool x87 = reads_decimals && !config::from_chars_rounds_correctly && !stream_decides &&
                decimal_fallbacks::x87_extended_and_nearest();
