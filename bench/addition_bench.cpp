@@ -20,9 +20,13 @@
 
 #include <numeric_vector>
 
+#include "contenders.hpp"
 #include "harness.hpp"
 
 namespace {
+
+using bench::EigenVector;
+using bench::make;
 
 const char* const usage =
     "Usage: numeric_vector_addition_bench [--rounds N] [--quick] [--seed N] [--sweep]\n"
@@ -51,16 +55,6 @@ inline void add_loop(T* __restrict a, const T* b, std::size_t n) {
     for (; i < n; ++i) a[i] += b[i];
 }
 
-// The same loops compiled for AVX2 too, taken where the processor has it, as
-// Vector takes its AVX2 kernels; the rest of the file keeps the build's flags.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define BENCH_AVX2 __attribute__((target("avx2")))
-const bool avx2 = __builtin_cpu_supports("avx2") != 0;
-#else
-#define BENCH_AVX2
-const bool avx2 = false;
-#endif
-
 template <typename T>
 BENCH_AVX2 void sum_avx2(T* s, const T* a, const T* b, std::size_t n) {
     sum_loop(s, a, b, n);
@@ -81,35 +75,16 @@ struct Plain {
     const T& operator[](std::size_t i) const { return p[i]; }
     friend Plain operator+(const Plain& a, const Plain& b) {
         Plain s(a.n);
-        (avx2 ? sum_avx2<T> : sum_loop<T>)(s.p.get(), a.p.get(), b.p.get(), a.n);
+        (bench::avx2 ? sum_avx2<T> : sum_loop<T>)(s.p.get(), a.p.get(), b.p.get(), a.n);
         return s;
     }
     Plain& operator+=(const Plain& b) {
-        (avx2 ? add_avx2<T> : add_loop<T>)(p.get(), b.p.get(), n);
+        (bench::avx2 ? add_avx2<T> : add_loop<T>)(p.get(), b.p.get(), n);
         return *this;
     }
     std::size_t n;
     std::unique_ptr<T[]> p;
 };
-
-template <typename T>
-using EigenVector = Eigen::Matrix<T, Eigen::Dynamic, 1>;
-
-template <typename V, typename T>
-V make(const std::vector<T>& values) {
-    if constexpr (std::is_same_v<V, numeric_vector::Vector<T>>) {
-        V vector;
-        vector.allocate(static_cast<int>(values.size()));
-        for (const T value : values) vector.append(value);
-        return vector;
-    } else if constexpr (std::is_same_v<V, EigenVector<T>>) {
-        return Eigen::Map<const V>(values.data(), static_cast<Eigen::Index>(values.size()));
-    } else if constexpr (std::is_same_v<V, std::valarray<T>>) {
-        return V(values.data(), values.size());
-    } else {
-        return V(values);
-    }
-}
 
 // `a` spans -500..499 and `b` is -1, 0 or 1 (both halved for double): every
 // sum is exact, and a billion `a += b` keep `a` within int.
@@ -280,7 +255,8 @@ int main(int argc, char** argv) {
         contenders<false, double>(n, random);
         contenders<true, double>(n, random);
     }
-    const std::string ceiling = avx2 ? "; the ceiling in AVX2" : "; the ceiling in the build's ISA";
+    const std::string ceiling = bench::avx2 ? "; the ceiling in AVX2"
+                                            : "; the ceiling in the build's ISA";
     std::vector<std::vector<std::string>> rows;
     if (options.flag) {
         rows = {{"elements", "`Vector` `s = a + b`", "Eigen `s = a + b`", "ceiling `s = a + b`",

@@ -18,17 +18,13 @@
 
 #include <numeric_vector>
 
+#include "contenders.hpp"
 #include "harness.hpp"
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define BENCH_AVX2 __attribute__((target("avx2")))
-const bool avx2 = __builtin_cpu_supports("avx2") != 0;
-#else
-const bool avx2 = false;
-#endif
-
 namespace {
+
+using bench::EigenVector;
+using bench::make;
 
 const char* const usage =
     "Usage: numeric_vector_arithmetic_bench [--rounds N] [--quick] [--seed N]\n"
@@ -41,9 +37,6 @@ enum Operation { subtract, multiply, divide, scale, scale_in_place, sum, dot, ma
 const char* const labels[] = {"`s = a - b`", "`s = a * b`", "`s = a / b`", "`s = a * 3`",
                               "`a *= s`",    "`a.sum()`",   "`dot(a, b)`", "`(a.max)()`"};
 
-template <typename T>
-using EigenVector = Eigen::Matrix<T, Eigen::Dynamic, 1>;
-
 // The reference for sum() and dot() of double: four registers of partial
 // sums, the plainest loop that keeps four additions in flight. No contender
 // of the other operations.
@@ -52,7 +45,7 @@ struct Plain {
     std::vector<double> elements;
 };
 
-#ifdef BENCH_AVX2
+#if BENCH_HAS_AVX2
 BENCH_AVX2 double plain_reduce(const double* a, const double* b, std::size_t n, bool products) {
     __m256d sum0 = _mm256_setzero_pd();
     __m256d sum1 = sum0;
@@ -130,20 +123,6 @@ decltype(auto) compute(EigenVector<T>& a, const EigenVector<T>& b, T s) {
 template <Operation Op, typename T>
 double compute(Plain& a, const Plain& b, T /*s*/) {
     return plain_reduce(a.elements.data(), b.elements.data(), a.elements.size(), Op == dot);
-}
-
-template <typename V, typename T>
-V make(const std::vector<T>& values) {
-    if constexpr (std::is_same_v<V, numeric_vector::Vector<T>>) {
-        V vector;
-        vector.allocate(static_cast<int>(values.size()));
-        for (const T value : values) vector.append(value);
-        return vector;
-    } else if constexpr (std::is_same_v<V, EigenVector<T>>) {
-        return Eigen::Map<const V>(values.data(), static_cast<Eigen::Index>(values.size()));
-    } else {
-        return V(values);
-    }
 }
 
 template <typename R>
@@ -274,7 +253,7 @@ int main(int argc, char** argv) {
     const auto operations = std::make_integer_sequence<int, max + 1>();
     type_rows<int>(rows, "int", options, random, operations);
     type_rows<double>(rows, "double", options, random, operations);
-    const char* const kernels = avx2 ? "; AVX2 at run time" : "; no AVX2 on this processor";
+    const char* const kernels = bench::avx2 ? "; AVX2 at run time" : "; no AVX2 on this processor";
     bench::print_table(
         options, std::string("Ratios of median times, below 1 where `Vector` is faster") + kernels,
         rows);

@@ -23,9 +23,13 @@
 
 #include <numeric_vector>
 
+#include "contenders.hpp"
 #include "harness.hpp"
 
 namespace {
+
+using bench::EigenVector;
+using bench::make;
 
 const char* const usage =
     "Usage: numeric_vector_expression_bench [--rounds N] [--quick] [--seed N]\n"
@@ -38,9 +42,6 @@ enum Case { scaled_sum, three_sum, update };
 
 const char* const labels[] = {"`s = a * 3 + b`", "`s = a + b + c`", "`x = x + d * k`"};
 
-template <typename T>
-using EigenVector = Eigen::Matrix<T, Eigen::Dynamic, 1>;
-
 // k: 0.5 for floating point, 3 for integers, where a floating-point scalar
 // does not compile.
 template <typename T>
@@ -51,20 +52,6 @@ template <typename V>
 struct Operands {
     V a, b, c, s;
 };
-
-template <typename V, typename T>
-V make(const std::vector<T>& values) {
-    if constexpr (std::is_same_v<V, numeric_vector::Vector<T>>) {
-        V vector;
-        vector.allocate(static_cast<int>(values.size()));
-        for (const T value : values) vector.append(value);
-        return vector;
-    } else if constexpr (std::is_same_v<V, EigenVector<T>>) {
-        return Eigen::Map<const V>(values.data(), static_cast<Eigen::Index>(values.size()));
-    } else {
-        return V(values.data(), values.size());
-    }
-}
 
 template <Case C, typename V, typename T>
 void compute(Operands<V>& o) {

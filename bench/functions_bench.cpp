@@ -19,15 +19,12 @@
 
 #include <numeric_vector>
 
+#include "contenders.hpp"
 #include "harness.hpp"
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-const bool avx2 = __builtin_cpu_supports("avx2") != 0;
-#else
-const bool avx2 = false;
-#endif
-
 namespace {
+
+using bench::EigenVector;
 
 const char* const usage =
     "Usage: numeric_vector_functions_bench [--rounds N] [--quick] [--seed N]\n"
@@ -35,9 +32,6 @@ const char* const usage =
     "those and exp, log, log10, pow, atan2, sin, cos, tan, asin, acos, atan, sinh, cosh and\n"
     "tanh against a plain loop over the std:: function: ratios of median times as a\n"
     "Markdown table, 51 rounds a case.\n";
-
-template <typename T>
-using EigenVector = Eigen::Matrix<T, Eigen::Dynamic, 1>;
 
 using numeric_vector::Vector;
 
@@ -332,7 +326,7 @@ int main(int argc, char** argv) {
         {"case", "elements", "`Vector` / Eigen", "`Vector` / plain loop", "`Vector` ns"}};
     rows_of<double>(rows, "double", options, random);
     rows_of<int>(rows, "int", options, random);
-    const char* const kernels = avx2 ? "; AVX2 at run time" : "; no AVX2 on this processor";
+    const char* const kernels = bench::avx2 ? "; AVX2 at run time" : "; no AVX2 on this processor";
     bench::print_table(
         options, std::string("Ratios of median times, below 1 where `Vector` is faster") + kernels,
         rows);

@@ -6,8 +6,8 @@
 // does so for every element, the last few too, so that each element gets
 // the bits that the operation's element function gives it. Where the
 // compiler cannot build them (another processor, another compiler, or
-// NUMERIC_VECTOR_BASELINE_KERNELS defined), available() is false and nothing
-// else is defined.
+// NUMERIC_VECTOR_BASELINE_KERNELS defined), avx2_kernels is absent_kernels,
+// whose available() is false.
 
 #ifndef NUMERIC_VECTOR_DETAIL_AVX2_KERNELS_HPP
 #define NUMERIC_VECTOR_DETAIL_AVX2_KERNELS_HPP
@@ -17,6 +17,7 @@
 #include <limits>
 #include <utility>
 
+#include "absent_kernels.hpp"
 #include "baseline_kernels.hpp"
 #include "config.hpp"
 #include "operations.hpp"
@@ -362,33 +363,9 @@ NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 #else
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
-namespace detail::avx2_kernels {
-
-template <typename Operation, typename T>
-constexpr bool handles = false;
-
-constexpr bool available() noexcept { return false; }
-
-template <typename Operation, typename T>
-void combine(T* /*result*/, const T* /*lhs*/, const T* /*rhs*/, int /*n*/) noexcept {}
-
-template <typename Operation, typename T>
-void combine_in_place(T* /*target*/, const T* /*operand*/, int /*n*/) noexcept {}
-
-template <typename Operation, typename T>
-void map(T* /*result*/, const T* /*source*/, T /*scalar*/, int /*n*/) noexcept {}
-
-template <typename Combine, typename Term, typename T>
-T reduce(const T* /*lhs*/, const T* /*rhs*/, int /*n*/) noexcept {
-    return T();
-}
-
-template <typename Quick, typename T>
-T quick_extreme(const T* /*values*/, int /*n*/) noexcept {
-    return T();
-}
-
-}  // namespace detail::avx2_kernels
+namespace detail {
+namespace avx2_kernels = absent_kernels;
+}  // namespace detail
 NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 
 #endif

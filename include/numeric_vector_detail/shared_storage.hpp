@@ -246,12 +246,34 @@ inline void __stdcall end_thread_cache(void* cache) noexcept {
     (void)TlsSetValue(thread_cache_slots().thread, &ended_thread_cache);
 }
 
+// The calling thread's value in thread slot `index`. TlsGetValue is a call
+// into the system for every block taken or given back; the first 64 slots
+// are an array in the thread's own information block (TEB), at an offset
+// fixed since Windows NT, which is where TlsGetValue reads them too.
+inline void* thread_slot_value(unsigned long index) noexcept {
+#if defined(__i386__)
+    if (index < 64) {
+        void* value;
+        __asm__ volatile("movl %%fs:0xE10(,%1,4), %0" : "=r"(value) : "r"(index));
+        return value;
+    }
+#elif defined(__x86_64__)
+    if (index < 64) {
+        void* value;
+        const unsigned long long slot = index;
+        __asm__ volatile("movq %%gs:0x1480(,%1,8), %0" : "=r"(value) : "r"(slot));
+        return value;
+    }
+#endif
+    return TlsGetValue(index);
+}
+
 // The calling thread's cache; nullptr where none can be had.
 inline ThreadCache* this_threads_cache() noexcept {
     const ThreadCacheSlots& slots = thread_cache_slots();
     if (slots.thread == ThreadCacheSlots::none || slots.fiber == ThreadCacheSlots::none)
         return nullptr;
-    if (void* cache = TlsGetValue(slots.thread)) return static_cast<ThreadCache*>(cache);
+    if (void* cache = thread_slot_value(slots.thread)) return static_cast<ThreadCache*>(cache);
     void* cache = std::calloc(1, sizeof(ThreadCache));
     if (cache == nullptr) return nullptr;
     if (TlsSetValue(slots.thread, cache) == 0 || FlsSetValue(slots.fiber, cache) == 0) {
@@ -296,7 +318,12 @@ inline thread_local ThreadCache thread_cache{};
 
 inline ThreadCache* this_threads_cache() noexcept { return &thread_cache; }
 
-// Closes the thread's cache at its end.
+// Closes the cache of the thread that destroys it. One closer is a
+// thread_local object, destroyed at its thread's end. Another is a static
+// one, destroyed with the program's static objects by the thread that ends
+// the process: those destroyed after that thread's thread_local objects,
+// whose closer then has run or, made that late, never runs, free their
+// storage too.
 struct ThreadCacheCloser {
     ThreadCacheCloser() = default;
     ThreadCacheCloser(const ThreadCacheCloser&) = delete;
@@ -304,18 +331,6 @@ struct ThreadCacheCloser {
     ThreadCacheCloser& operator=(const ThreadCacheCloser&) = delete;
     ThreadCacheCloser& operator=(ThreadCacheCloser&&) = delete;
     ~ThreadCacheCloser() { thread_cache.close(); }
-};
-
-// The thread that ends the process closes its cache with the program's
-// static objects too: those destroyed after its thread_local ones, whose
-// closer then has run or, made that late, never runs, free their storage.
-struct ExitingThreadCacheCloser {
-    ExitingThreadCacheCloser() = default;
-    ExitingThreadCacheCloser(const ExitingThreadCacheCloser&) = delete;
-    ExitingThreadCacheCloser(ExitingThreadCacheCloser&&) = delete;
-    ExitingThreadCacheCloser& operator=(const ExitingThreadCacheCloser&) = delete;
-    ExitingThreadCacheCloser& operator=(ExitingThreadCacheCloser&&) = delete;
-    ~ExitingThreadCacheCloser() { thread_cache.close(); }
 };
 
 // Starts keeping blocks in `cache`, with the closers that free them at the
@@ -329,7 +344,7 @@ struct ExitingThreadCacheCloser {
 NUMERIC_VECTOR_DETAIL_COLD inline bool open_thread_cache(ThreadCache& cache) noexcept {
     if (cache.phase == ThreadCache::closed) return false;
     static thread_local const ThreadCacheCloser closer;
-    static const ExitingThreadCacheCloser exiting_closer;
+    static const ThreadCacheCloser exiting_closer;
     (void)closer;
     (void)exiting_closer;
     cache.phase = ThreadCache::open;

@@ -6,8 +6,8 @@
 // operation of float and double (operations' `rounds`) that writes a vector
 // takes these loops, at every length, where the processor has SSE2:
 // available() tells at run time. Only a processor without it keeps to the
-// portable loops in x87 registers. Elsewhere nothing here is defined but
-// `handles`, false, and available().
+// portable loops in x87 registers. Elsewhere sse2_kernels is absent_kernels,
+// which handles nothing.
 
 #ifndef NUMERIC_VECTOR_DETAIL_SSE2_KERNELS_HPP
 #define NUMERIC_VECTOR_DETAIL_SSE2_KERNELS_HPP
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "absent_kernels.hpp"
 #include "config.hpp"
 #include "operations.hpp"
 
@@ -127,23 +128,9 @@ NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 #else
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
-namespace detail::sse2_kernels {
-
-template <typename Operation, typename T>
-constexpr bool handles = false;
-
-constexpr bool available() noexcept { return false; }
-
-template <typename Operation, typename T>
-void combine(T* /*result*/, const T* /*lhs*/, const T* /*rhs*/, int /*n*/) noexcept {}
-
-template <typename Operation, typename T>
-void combine_in_place(T* /*target*/, const T* /*operand*/, int /*n*/) noexcept {}
-
-template <typename Operation, typename T>
-void map(T* /*result*/, const T* /*source*/, T /*scalar*/, int /*n*/) noexcept {}
-
-}  // namespace detail::sse2_kernels
+namespace detail {
+namespace sse2_kernels = absent_kernels;
+}  // namespace detail
 NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 
 #endif

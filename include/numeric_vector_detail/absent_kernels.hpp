@@ -1,0 +1,41 @@
+// What a set of loops is where the build has none (avx2_kernels.hpp,
+// sse2_kernels.hpp): it handles no operation and is never available, so the
+// kernel choice compiles its calls away; they are defined, empty, only for
+// those calls to name.
+
+#ifndef NUMERIC_VECTOR_DETAIL_ABSENT_KERNELS_HPP
+#define NUMERIC_VECTOR_DETAIL_ABSENT_KERNELS_HPP
+
+#include "config.hpp"
+
+NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
+namespace detail::absent_kernels {
+
+template <typename Operation, typename T>
+constexpr bool handles = false;
+
+constexpr bool available() noexcept { return false; }
+
+template <typename Operation, typename T>
+void combine(T* /*result*/, const T* /*lhs*/, const T* /*rhs*/, int /*n*/) noexcept {}
+
+template <typename Operation, typename T>
+void combine_in_place(T* /*target*/, const T* /*operand*/, int /*n*/) noexcept {}
+
+template <typename Operation, typename T>
+void map(T* /*result*/, const T* /*source*/, T /*scalar*/, int /*n*/) noexcept {}
+
+template <typename Combine, typename Term, typename T>
+T reduce(const T* /*lhs*/, const T* /*rhs*/, int /*n*/) noexcept {
+    return T();
+}
+
+template <typename Quick, typename T>
+T quick_extreme(const T* /*values*/, int /*n*/) noexcept {
+    return T();
+}
+
+}  // namespace detail::absent_kernels
+NUMERIC_VECTOR_DETAIL_END_NAMESPACE
+
+#endif
