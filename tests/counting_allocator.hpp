@@ -2,8 +2,9 @@
 #define NUMERIC_VECTOR_COUNTING_ALLOCATOR_HPP
 
 // Replaces the global operator new and delete, plain and aligned, with ones
-// that count what the program holds, in blocks and in bytes. Include it in one
-// file of a program.
+// that count what the program holds, in blocks and in bytes, and counts the
+// blocks that the library takes from the system with them. Include it in one
+// file of a program, after any switch it sets for the library.
 
 #include <atomic>
 #include <cstddef>
@@ -104,5 +105,7 @@ void operator delete(void* block, std::align_val_t alignment) noexcept {
 void operator delete(void* block, std::size_t /*bytes*/, std::align_val_t alignment) noexcept {
     operator delete(block, alignment);
 }
+
+#include "system_block_counting.hpp"
 
 #endif

@@ -319,33 +319,78 @@ TEST(KeptStorage, LoopsTakeNoFreshStorageOnceRunning) {
     EXPECT_EQ(x[0], 4.0);
 }
 
-// At most four large blocks, and 64 MiB in them; the oldest go first.
+// Loops whose vectors change size by a few elements from one turn to the
+// next, as the lines of a file do, ask for no storage once they run either: a
+// kept block serves every later request of its size class.
+TEST(KeptStorage, LoopsOverVaryingSizesTakeNoFreshStorageOnceRunning) {
+    for (const int base : {2100, 20000, 100000, 400000, 2000000}) {
+        std::vector<Vector<double>> a;
+        std::vector<Vector<double>> b;
+        for (int i = 0; i < 8; ++i) {
+            a.push_back(make_vector(std::vector<double>(static_cast<std::size_t>(base + i), 1.0)));
+            b.push_back(make_vector(std::vector<double>(static_cast<std::size_t>(base + i), 2.0)));
+        }
+        Vector<double> s;
+        std::size_t allocated = 0;
+        for (int round = 0; round < 3; ++round) {
+            if (round == 2) allocated = allocations;
+            for (int i = 0; i < 8; ++i) s = a[i] * 3.0 + b[i];
+            for (int i = 0; i < 8; ++i) b[i] = b[i] + a[i] * 0.5;
+        }
+        EXPECT_EQ(allocations, allocated) << base << " elements and up";
+        EXPECT_EQ(s[base + 6], 6.0);
+        EXPECT_EQ(b[7][base + 6], 3.5);
+    }
+}
+
+// A block that serves a smaller request leaves the vector the room it asked
+// for, and no more.
+TEST(KeptStorage, ReusedBlocksGiveTheRoomAskedFor) {
+    const std::vector<double> larger(20007, 1.0);
+    const std::vector<double> values(20000, 1.0);
+    numeric_vector::release_kept_storage();
+    (void)make_vector(larger);
+    ASSERT_EQ(kept_blocks::large_on_this_thread(), 1);
+    const std::size_t allocated = allocations;
+    Vector<double> v = make_vector(values);
+    EXPECT_EQ(allocations, allocated) << "the kept block of 20007 served";
+    EXPECT_THROW(v.append(2.0), FailedCheck);
+    EXPECT_EQ(v.length(), 20000);
+}
+
+// At most eight large blocks, and 64 MiB in them; the oldest go first.
 TEST(KeptStorage, KeptLargeBlocksAreBounded) {
+    // Each in a size class of its own: 40 KiB to 112 KiB, by eighths.
     std::vector<std::vector<double>> sizes;
-    for (const std::size_t n : {5000, 6000, 7000, 8000, 9000, 10000}) sizes.emplace_back(n, 1.0);
+    for (std::size_t n = 5000; n <= 14000; n += 1000) sizes.emplace_back(n, 1.0);
+    const std::vector<double> sameClassAsLast(sizes.back().size() - 5, 1.0);
+    // 22, 26 and 30 MiB in their classes.
     const std::size_t mebibytes = std::size_t{1} << 20;
-    const std::size_t doubles = 24 * mebibytes / sizeof(double);
     std::vector<std::vector<double>> huge;
-    for (std::size_t i = 0; i < 3; ++i) huge.emplace_back(doubles + i, 1.0);
+    for (const std::size_t n : {20, 24, 28}) huge.emplace_back(n * mebibytes / sizeof(double), 1.0);
+    const std::vector<double> pastTheBound(65 * mebibytes / sizeof(double), 1.0);
 
     numeric_vector::release_kept_storage();
     const std::ptrdiff_t before = live_blocks;
     for (const std::vector<double>& values : sizes) (void)make_vector(values);
-    EXPECT_EQ(kept_blocks::large_on_this_thread(), 4);
-    EXPECT_EQ(live_blocks - before, 4 + kept_blocks::on_this_thread());
+    EXPECT_EQ(kept_blocks::large_on_this_thread(), 8);
+    EXPECT_EQ(live_blocks - before, 8 + kept_blocks::on_this_thread());
     std::size_t allocated = allocations;
-    (void)make_vector(sizes.back());
-    EXPECT_EQ(allocations, allocated) << "a kept block serves its size";
-    (void)make_vector(sizes.front());
+    (void)make_vector(sameClassAsLast);
+    EXPECT_EQ(allocations, allocated) << "a kept block serves its size class";
+    (void)make_vector(sizes[1]);
     EXPECT_EQ(allocations, allocated + 1) << "the oldest were freed";
 
     numeric_vector::release_kept_storage();
     for (const std::vector<double>& values : huge) (void)make_vector(values);
-    EXPECT_EQ(kept_blocks::large_on_this_thread(), 2) << "72 MiB would pass the bound";
+    EXPECT_EQ(kept_blocks::large_on_this_thread(), 2) << "78 MiB would pass the bound";
     numeric_vector::release_kept_storage();
     EXPECT_EQ(kept_blocks::large_on_this_thread(), 0);
     EXPECT_EQ(kept_blocks::on_this_thread(), 0);
     EXPECT_EQ(live_blocks, before) << "release_kept_storage gives every kept block back";
+    (void)make_vector(pastTheBound);
+    EXPECT_EQ(kept_blocks::large_on_this_thread(), 0) << "a block above the bound is never kept";
+    EXPECT_EQ(live_blocks, before + kept_blocks::on_this_thread());
     (void)make_vector(sizes.front());
     EXPECT_EQ(kept_blocks::large_on_this_thread(), 1) << "and blocks are kept again after";
     allocated = allocations;

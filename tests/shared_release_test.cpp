@@ -51,6 +51,8 @@ namespace {
             std::memory_order_relaxed);
     });
 }  // namespace
+
+#include "system_block_counting.hpp"
 #else
 #include "counting_allocator.hpp"
 #endif

@@ -52,6 +52,10 @@ inline bool addressable(std::uint64_t bytes) noexcept {
 inline void* obtain_bytes(std::size_t bytes, std::align_val_t alignment) {
     return ::operator new(bytes, alignment);
 }
+
+// What obtain_bytes does where the bytes cannot be had, for the bytes
+// obtained elsewhere.
+[[noreturn]] NUMERIC_VECTOR_DETAIL_COLD inline void* no_bytes() { throw std::bad_alloc(); }
 #else
 [[noreturn]] inline void fail_unmet_request(std::uint64_t elements, std::size_t elementSize,
                                             std::uint64_t bytes) {
@@ -61,6 +65,8 @@ inline void* obtain_bytes(std::size_t bytes, std::align_val_t alignment) {
 inline void* obtain_bytes(std::size_t bytes, std::align_val_t alignment) noexcept {
     return ::operator new(bytes, alignment, std::nothrow);
 }
+
+inline void* no_bytes() noexcept { return nullptr; }
 #endif
 
 }  // namespace detail

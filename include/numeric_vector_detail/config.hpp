@@ -177,6 +177,19 @@
 #define NUMERIC_VECTOR_DETAIL_WINDOWS_THREAD_SLOTS 0
 #endif
 
+// Where large blocks can come from the system itself, and go back to it:
+// Windows' VirtualAlloc, or the mmap of POSIX systems.
+#if defined(_WIN32)
+#define NUMERIC_VECTOR_DETAIL_VIRTUAL_ALLOC 1
+#define NUMERIC_VECTOR_DETAIL_MMAP 0
+#elif defined(__unix__) || defined(__APPLE__)
+#define NUMERIC_VECTOR_DETAIL_VIRTUAL_ALLOC 0
+#define NUMERIC_VECTOR_DETAIL_MMAP 1
+#else
+#define NUMERIC_VECTOR_DETAIL_VIRTUAL_ALLOC 0
+#define NUMERIC_VECTOR_DETAIL_MMAP 0
+#endif
+
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail::config {
 
