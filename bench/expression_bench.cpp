@@ -35,8 +35,9 @@ const char* const usage =
     "Usage: numeric_vector_expression_bench [--rounds N] [--quick] [--seed N]\n"
     "s = a * 3 + b, s = a + b + c and x = x + d * k of numeric_vector::Vector against\n"
     "Eigen (and std::valarray up to 1,000 elements), interleaved and each alone, then\n"
-    "t = a * 3; s = t + b against its two steps alone: ratios of median times as\n"
-    "Markdown tables, 31 rounds a case.\n";
+    "t = a * 3; s = t + b against its two steps alone, and loops over vectors of\n"
+    "varying sizes against one size: ratios of median times as Markdown tables,\n"
+    "31 rounds a case.\n";
 
 enum Case { scaled_sum, three_sum, update };
 
@@ -194,6 +195,83 @@ void step_rows(std::vector<std::vector<std::string>>& rows, const char* type,
     }
 }
 
+// A loop over eight vectors of one size against one over eight vectors of
+// base + 0..7 elements, as a loop over the lines of a file or the rows of a
+// ragged data set meets them, for `s = a * 3 + b` and `y = y + a * 0.5`: each
+// call takes the next of the eight.
+enum SizedCase { sized_scaled_sum, sized_update };
+
+const char* const sized_labels[] = {"`s = a * 3 + b`", "`y = y + a * 0.5`"};
+
+template <typename V>
+struct SizedOperands {
+    std::vector<V> a, b, y;
+    V s;
+    std::size_t next = 0;
+};
+
+template <SizedCase C, typename V>
+bench::Contender sized_contender(const char* name, std::size_t base, bool varying) {
+    auto o = std::make_shared<SizedOperands<V>>();
+    for (std::size_t i = 0; i < 8; ++i) {
+        const std::size_t n = base + (varying ? i : 0);
+        o->a.push_back(make<V>(values_of<double>(n, 1)));
+        o->b.push_back(make<V>(values_of<double>(n, 2)));
+        o->y.push_back(make<V>(values_of<double>(n, 3)));
+    }
+    const std::vector<V> start = o->y;
+    return bench::Contender(
+        name,
+        [o] {
+            const std::size_t i = o->next;
+            o->next = (i + 1) % 8;
+            if constexpr (C == sized_scaled_sum) {
+                o->s = o->a[i] * 3.0 + o->b[i];
+                bench::escape(&o->s);
+            } else {
+                o->y[i] = o->y[i] + o->a[i] * 0.5;
+                bench::escape(&o->y[i]);
+            }
+        },
+        [o, start] {
+            if constexpr (C == sized_update) o->y = start;
+        });
+}
+
+template <SizedCase C>
+void sized_rows(std::vector<std::vector<std::string>>& rows, const bench::Options& options,
+                std::mt19937& random) {
+    std::string label = std::string(sized_labels[C]) + ", `double`";
+    for (const std::size_t base : {20000, 100000, 400000, 2000000}) {
+        const auto all_contenders = [&] {
+            std::vector<bench::Contender> all;
+            all.push_back(sized_contender<C, numeric_vector::Vector<double>>("Vector", base, true));
+            all.push_back(
+                sized_contender<C, numeric_vector::Vector<double>>("Vector", base, false));
+            all.push_back(sized_contender<C, EigenVector<double>>("Eigen", base, true));
+            all.push_back(sized_contender<C, EigenVector<double>>("Eigen", base, false));
+            return all;
+        };
+        std::vector<bench::Contender> together = all_contenders();
+        bench::measure(together, options, random);
+        std::vector<double> alone;
+        for (bench::Contender& c : all_contenders()) {
+            std::vector<bench::Contender> one;
+            one.push_back(std::move(c));
+            bench::measure(one, options, random);
+            alone.push_back(one[0].median());
+        }
+        const auto ratio = [](double lhs, double rhs) { return bench::fixed(lhs / rhs, 2); };
+        rows.push_back(
+            {label, with_thousands(base) + " + 0..7",
+             ratio(together[0].median(), together[1].median()), ratio(alone[0], alone[1]),
+             ratio(together[0].median(), together[2].median()), ratio(alone[0], alone[2]),
+             ratio(together[2].median(), together[3].median()), ratio(alone[2], alone[3]),
+             bench::fixed(alone[0] * 1e6, 0), bench::fixed(alone[2] * 1e6, 0)});
+        label.clear();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,5 +298,16 @@ int main(int argc, char** argv) {
     std::printf("\n");
     bench::print_table(
         options, "Two named steps in one loop against each step alone in a loop of its own", steps);
+    std::vector<std::vector<std::string>> sized = {
+        {"case", "elements", "`Vector` varying / one size", "alone", "`Vector` / Eigen, varying",
+         "alone", "Eigen varying / one size", "alone", "`Vector` varying µs", "Eigen varying µs"}};
+    sized_rows<sized_scaled_sum>(sized, options, random);
+    sized_rows<sized_update>(sized, options, random);
+    std::printf("\n");
+    bench::print_table(options,
+                       "Eight vectors of base + 0..7 elements in turn against eight of one size, "
+                       "each call the next of the eight; \"alone\": each contender in a loop of "
+                       "its own",
+                       sized);
     return 0;
 }

@@ -153,7 +153,10 @@ inline void print_table(const Options& options, const std::string& figures,
 #else
     const char* const compiler = "GCC " __VERSION__;
 #endif
-    std::printf("%s; medians of %d rounds%s; %s, flags `%s`.\n\n", figures.c_str(), options.rounds,
+    // Figures of one run each, rather than timed rounds, state no rounds.
+    const std::string rounds =
+        options.rounds > 0 ? "; medians of " + std::to_string(options.rounds) + " rounds" : "";
+    std::printf("%s%s%s; %s, flags `%s`.\n\n", figures.c_str(), rounds.c_str(),
                 options.quick ? " (quick run)" : "", compiler, NUMERIC_VECTOR_BENCH_FLAGS);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (const std::string& cell : rows[r]) std::printf("| %s ", cell.c_str());

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <new>
@@ -403,24 +405,59 @@ struct ByType {
 };
 TYPED_TEST_SUITE(HugeAllocation, ElementSizes, ByType);
 
+// The largest count; one whose elements take 2 GiB, past the address space
+// by the storage's header alone; and one whose elements take 4 GiB, which
+// 32-bit arithmetic wraps to nothing.
+template <typename T>
+std::vector<int> huge_counts() {
+    std::vector<int> counts{std::numeric_limits<int>::max()};
+    for (const std::uint64_t bytes : {std::uint64_t{1} << 31, std::uint64_t{1} << 32})
+        if (bytes / sizeof(T) <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+            counts.push_back(static_cast<int>(bytes / sizeof(T)));
+    return counts;
+}
+
 TYPED_TEST(HugeAllocation, FailsAsTheLibraryDoesOn32BitTargets) {
     if (sizeof(void*) > 4) GTEST_SKIP() << "needs a 32-bit address space";
     using T = TypeParam;
     Vector<T> vector{1, 2, 3};
-    const int huge = std::numeric_limits<int>::max();
+    for (const int huge : huge_counts<T>()) {
 #if NUMERIC_VECTOR_TEST_EXCEPTIONS
-    EXPECT_THROW(vector.allocate(huge), std::bad_alloc);
-    EXPECT_EQ(elements_of(vector), (std::vector<T>{1, 2, 3}));
+        EXPECT_THROW(vector.allocate(huge), std::bad_alloc) << huge << " elements";
+        EXPECT_EQ(elements_of(vector), (std::vector<T>{1, 2, 3}));
+#else
+        EXPECT_DEATH(vector.allocate(huge), names_request(huge, sizeof(T))) << huge << " elements";
+#endif
+    }
+#if NUMERIC_VECTOR_TEST_EXCEPTIONS
     vector.append(4);
     EXPECT_EQ(vector.length(), 4);
-#else
-    EXPECT_DEATH(vector.allocate(huge), names_request(huge, sizeof(T)));
 #endif
 }
 
-#if !NUMERIC_VECTOR_TEST_EXCEPTIONS && defined(NUMERIC_VECTOR_TEST_ADDRESS_SPACE_LIMIT)
+#ifdef NUMERIC_VECTOR_TEST_ADDRESS_SPACE_LIMIT
 // A request in the address space that the system still cannot meet, here
-// under a limit of the process's address space.
+// under a limit of the process's address space: large storage comes from the
+// system itself, and fails as operator new would.
+#if NUMERIC_VECTOR_TEST_EXCEPTIONS
+// The child's exit status: 0 where the request threw std::bad_alloc and left
+// the vector as it was.
+int unmet_request_status() {
+    Vector<double> vector{1, 2};
+    if (!test_support::limit_address_space()) return 2;
+    try {
+        vector.allocate(test_support::doubles_past_the_limit);
+    } catch (const std::bad_alloc&) {
+        vector.append(3);
+        return elements_of(vector) == std::vector<double>{1, 2, 3} ? 0 : 3;
+    }
+    return 1;
+}
+
+TEST(UnmetRequestDeathTest, ThrowsBadAllocAndLeavesTheVector) {
+    EXPECT_EXIT(std::_Exit(unmet_request_status()), testing::ExitedWithCode(0), "");
+}
+#else
 TEST(UnmetRequestDeathTest, EndsTheProcessNamingTheRequest) {
     using test_support::doubles_past_the_limit;
     Vector<double> vector{1, 2};
@@ -430,6 +467,7 @@ TEST(UnmetRequestDeathTest, EndsTheProcessNamingTheRequest) {
         },
         names_request(doubles_past_the_limit, sizeof(double)));
 }
+#endif
 #endif
 
 using VectorDeathTest = testing::Test;

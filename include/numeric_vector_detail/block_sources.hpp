@@ -1,6 +1,6 @@
 // Where the blocks of storage come from, and where they go back.
 //
-// Blocks of up to 64 KiB come from the aligned operator new. Larger ones come
+// Blocks below 256 KiB come from the aligned operator new. Larger ones come
 // from the system itself (mmap, or VirtualAlloc on Windows) and go back to it
 // when freed: glibc keeps such blocks in its thread arenas once its threads
 // have freed them, and a program's resident memory never fell back after its
@@ -69,10 +69,12 @@ inline void deallocate(void* block) noexcept { ::operator delete(block, alignmen
 
 // From this size on, blocks come from the system: a whole number of pages
 // there (and of VirtualAlloc's 64 KiB reservations), so that little of a
-// page goes unused.
+// page goes unused. Below it, where a block's few pages cost more to map
+// afresh than its use does, a sum of 20,000 doubles a turn took a quarter
+// longer on blocks from the system than on the heap's.
 constexpr bool system_blocks = NUMERIC_VECTOR_DETAIL_MMAP == 1 ||
                                NUMERIC_VECTOR_DETAIL_VIRTUAL_ALLOC == 1;
-constexpr std::size_t system_bytes_threshold = std::size_t{64} << 10;
+constexpr std::size_t system_bytes_threshold = std::size_t{256} << 10;
 
 // Told of each block taken from the system, with its bytes, and of each given
 // back, with their negation: tests that count every block a program holds
