@@ -23,6 +23,19 @@ inline int large_on_this_thread() {
     return cache == nullptr ? 0 : cache->large.count;
 }
 
+// Whether the calling thread reaches a cache that keeps nothing, as it must
+// once its own has closed at its end: with MinGW-w64's GCC, whose caches are
+// freed then, the shared closed one.
+inline bool reaches_a_closed_cache() {
+    const auto* cache = numeric_vector::detail::blocks::this_threads_cache();
+    if (cache == nullptr) return true;
+#if defined(__MINGW32__) && defined(__GNUC__) && !defined(__clang__)
+    return cache == &numeric_vector::detail::blocks::ended_thread_cache;
+#else
+    return cache->phase == numeric_vector::detail::blocks::ThreadCache::closed;
+#endif
+}
+
 }  // namespace kept_blocks
 
 #endif

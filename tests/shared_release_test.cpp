@@ -194,6 +194,37 @@ TEST(SharedRelease, ThreadsEndFreesWhatTheyKept) {
     EXPECT_EQ(live_blocks.load(), liveBefore);
 }
 
+// A vector destroyed at its thread's end after the thread's cache has
+// closed, as a thread_local one made before the cache opened is, finds a
+// cache that keeps nothing, never the one just freed, and frees its storage.
+struct LateVector {
+    std::optional<Vector<double>> vector;
+    bool* reachedClosedCache = nullptr;
+    LateVector() = default;
+    LateVector(const LateVector&) = delete;
+    LateVector& operator=(const LateVector&) = delete;
+    ~LateVector() {
+        if (reachedClosedCache != nullptr)
+            *reachedClosedCache = kept_blocks::reaches_a_closed_cache();
+        vector.reset();
+    }
+};
+
+TEST(SharedRelease, VectorsDestroyedAfterTheThreadsCacheClosedFreeTheirStorage) {
+    std::thread([] {}).join();
+    const std::ptrdiff_t liveBefore = live_blocks.load();
+    bool reachedClosedCache = false;
+    std::thread([&reachedClosedCache] {
+        thread_local LateVector late;  // before the cache opens, so destroyed after it closes
+        late.reachedClosedCache = &reachedClosedCache;
+        { Vector<double> opensTheCache; }
+        late.vector.emplace(std::initializer_list<double>{1.5, 2.5});
+        late.vector->allocate(40000);  // from the system
+    }).join();
+    EXPECT_TRUE(reachedClosedCache);
+    EXPECT_EQ(live_blocks.load(), liveBefore);
+}
+
 // A thread keeps at most 256 KiB of freed storage, whatever the sizes: here
 // storage of every size up to 16 KiB, many times over.
 TEST(SharedRelease, ThreadKeepsNoMoreThanItsLimit) {
