@@ -205,7 +205,7 @@ const char* const sized_labels[] = {"`s = a * 3 + b`", "`y = y + a * 0.5`"};
 
 template <typename V>
 struct SizedOperands {
-    std::vector<V> a, b, y;
+    std::vector<V> a, b;  // b is y in `y = y + a * 0.5`
     V s;
     std::size_t next = 0;
 };
@@ -217,9 +217,8 @@ bench::Contender sized_contender(const char* name, std::size_t base, bool varyin
         const std::size_t n = base + (varying ? i : 0);
         o->a.push_back(make<V>(values_of<double>(n, 1)));
         o->b.push_back(make<V>(values_of<double>(n, 2)));
-        o->y.push_back(make<V>(values_of<double>(n, 3)));
     }
-    const std::vector<V> start = o->y;
+    const std::vector<V> start = o->b;
     return bench::Contender(
         name,
         [o] {
@@ -229,12 +228,12 @@ bench::Contender sized_contender(const char* name, std::size_t base, bool varyin
                 o->s = o->a[i] * 3.0 + o->b[i];
                 bench::escape(&o->s);
             } else {
-                o->y[i] = o->y[i] + o->a[i] * 0.5;
-                bench::escape(&o->y[i]);
+                o->b[i] = o->b[i] + o->a[i] * 0.5;
+                bench::escape(&o->b[i]);
             }
         },
         [o, start] {
-            if constexpr (C == sized_update) o->y = start;
+            if constexpr (C == sized_update) o->b = start;
         });
 }
 
@@ -243,31 +242,42 @@ void sized_rows(std::vector<std::vector<std::string>>& rows, const bench::Option
                 std::mt19937& random) {
     std::string label = std::string(sized_labels[C]) + ", `double`";
     for (const std::size_t base : {20000, 100000, 400000, 2000000}) {
-        const auto all_contenders = [&] {
-            std::vector<bench::Contender> all;
-            all.push_back(sized_contender<C, numeric_vector::Vector<double>>("Vector", base, true));
-            all.push_back(
-                sized_contender<C, numeric_vector::Vector<double>>("Vector", base, false));
-            all.push_back(sized_contender<C, EigenVector<double>>("Eigen", base, true));
-            all.push_back(sized_contender<C, EigenVector<double>>("Eigen", base, false));
-            return all;
+        // One contender at a time beside the others' operands: eight vectors
+        // of 2,000,000 doubles each for a and b take 256 MB, within a 32-bit
+        // address space four times over.
+        const auto make_contender = [base](int k) {
+            using NV = numeric_vector::Vector<double>;
+            switch (k) {
+                case 0:
+                    return sized_contender<C, NV>("Vector", base, true);
+                case 1:
+                    return sized_contender<C, NV>("Vector", base, false);
+                case 2:
+                    return sized_contender<C, EigenVector<double>>("Eigen", base, true);
+                default:
+                    return sized_contender<C, EigenVector<double>>("Eigen", base, false);
+            }
         };
-        std::vector<bench::Contender> together = all_contenders();
-        bench::measure(together, options, random);
+        std::vector<double> together;
+        {
+            std::vector<bench::Contender> all;
+            for (int k = 0; k < 4; ++k) all.push_back(make_contender(k));
+            bench::measure(all, options, random);
+            for (const bench::Contender& c : all) together.push_back(c.median());
+        }
         std::vector<double> alone;
-        for (bench::Contender& c : all_contenders()) {
+        for (int k = 0; k < 4; ++k) {
             std::vector<bench::Contender> one;
-            one.push_back(std::move(c));
+            one.push_back(make_contender(k));
             bench::measure(one, options, random);
             alone.push_back(one[0].median());
         }
         const auto ratio = [](double lhs, double rhs) { return bench::fixed(lhs / rhs, 2); };
-        rows.push_back(
-            {label, with_thousands(base) + " + 0..7",
-             ratio(together[0].median(), together[1].median()), ratio(alone[0], alone[1]),
-             ratio(together[0].median(), together[2].median()), ratio(alone[0], alone[2]),
-             ratio(together[2].median(), together[3].median()), ratio(alone[2], alone[3]),
-             bench::fixed(alone[0] * 1e6, 0), bench::fixed(alone[2] * 1e6, 0)});
+        rows.push_back({label, with_thousands(base) + " + 0..7", ratio(together[0], together[1]),
+                        ratio(alone[0], alone[1]), ratio(together[0], together[2]),
+                        ratio(alone[0], alone[2]), ratio(together[2], together[3]),
+                        ratio(alone[2], alone[3]), bench::fixed(alone[0] * 1e6, 0),
+                        bench::fixed(alone[2] * 1e6, 0)});
         label.clear();
     }
 }

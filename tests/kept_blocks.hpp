@@ -36,6 +36,20 @@ inline bool reaches_a_closed_cache() {
 #endif
 }
 
+// Closes the calling thread's cache as the thread's end does, so that what a
+// thread's end destroys after that can be tested while the thread runs.
+inline void close_as_the_threads_end_does() {
+    using namespace numeric_vector::detail::blocks;
+#if defined(__MINGW32__) && defined(__GNUC__) && !defined(__clang__)
+    const ThreadCacheSlots& slots = thread_cache_slots();
+    void* const cache = TlsGetValue(slots.thread);
+    (void)FlsSetValue(slots.fiber, nullptr);
+    end_thread_cache(cache);
+#else
+    thread_cache.close();
+#endif
+}
+
 }  // namespace kept_blocks
 
 #endif

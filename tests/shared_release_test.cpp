@@ -194,32 +194,21 @@ TEST(SharedRelease, ThreadsEndFreesWhatTheyKept) {
     EXPECT_EQ(live_blocks.load(), liveBefore);
 }
 
-// A vector destroyed at its thread's end after the thread's cache has
-// closed, as a thread_local one made before the cache opened is, finds a
-// cache that keeps nothing, never the one just freed, and frees its storage.
-struct LateVector {
-    std::optional<Vector<double>> vector;
-    bool* reachedClosedCache = nullptr;
-    LateVector() = default;
-    LateVector(const LateVector&) = delete;
-    LateVector& operator=(const LateVector&) = delete;
-    ~LateVector() {
-        if (reachedClosedCache != nullptr)
-            *reachedClosedCache = kept_blocks::reaches_a_closed_cache();
-        vector.reset();
-    }
-};
-
-TEST(SharedRelease, VectorsDestroyedAfterTheThreadsCacheClosedFreeTheirStorage) {
+// Vectors destroyed at a thread's end after its cache has closed, as
+// thread_local ones may be, reach a cache that keeps nothing, never the one
+// just freed, and free their storage.
+TEST(SharedRelease, VectorsReleasedAfterTheThreadsCacheClosedFreeTheirStorage) {
     std::thread([] {}).join();
     const std::ptrdiff_t liveBefore = live_blocks.load();
     bool reachedClosedCache = false;
     std::thread([&reachedClosedCache] {
-        thread_local LateVector late;  // before the cache opens, so destroyed after it closes
-        late.reachedClosedCache = &reachedClosedCache;
-        { Vector<double> opensTheCache; }
-        late.vector.emplace(std::initializer_list<double>{1.5, 2.5});
-        late.vector->allocate(40000);  // from the system
+        std::optional<Vector<double>> late(std::in_place, std::initializer_list<double>{1.5, 2.5});
+        late->allocate(40000);  // from the system
+        { const Vector<double> kept{1.0}; }
+        kept_blocks::close_as_the_threads_end_does();
+        reachedClosedCache = kept_blocks::reaches_a_closed_cache();
+        late.reset();
+        const Vector<double> madeLate{2.0};
     }).join();
     EXPECT_TRUE(reachedClosedCache);
     EXPECT_EQ(live_blocks.load(), liveBefore);
