@@ -83,17 +83,32 @@ using SystemBlockCounter = void (*)(std::ptrdiff_t bytes) noexcept;
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 inline SystemBlockCounter system_block_counter = nullptr;
 
-// `bytes` from the system, page-aligned; null only where exceptions are off.
-NUMERIC_VECTOR_DETAIL_NOINLINE inline void* take_from_system(std::size_t bytes) {
-    void* block = nullptr;
+// The system's own pages: null where they cannot be had.
 #if NUMERIC_VECTOR_DETAIL_MMAP
-    block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) block = nullptr;
+inline void* map_pages(std::size_t bytes) noexcept {
+    void* const pages =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pages == MAP_FAILED ? nullptr : pages;
+}
+inline void unmap_pages(void* pages, std::size_t bytes) noexcept { (void)::munmap(pages, bytes); }
 #elif NUMERIC_VECTOR_DETAIL_VIRTUAL_ALLOC
+inline void* map_pages(std::size_t bytes) noexcept {
     constexpr unsigned long reserve_and_commit = 0x3000;
     constexpr unsigned long read_write = 0x04;
-    block = VirtualAlloc(nullptr, bytes, reserve_and_commit, read_write);
+    return VirtualAlloc(nullptr, bytes, reserve_and_commit, read_write);
+}
+inline void unmap_pages(void* pages, std::size_t /*bytes*/) noexcept {
+    constexpr unsigned long release = 0x8000;
+    (void)VirtualFree(pages, 0, release);
+}
+#else
+inline void* map_pages(std::size_t /*bytes*/) noexcept { return nullptr; }
+inline void unmap_pages(void* /*pages*/, std::size_t /*bytes*/) noexcept {}
 #endif
+
+// `bytes` from the system, page-aligned; null only where exceptions are off.
+NUMERIC_VECTOR_DETAIL_NOINLINE inline void* take_from_system(std::size_t bytes) {
+    void* const block = map_pages(bytes);
     if (block == nullptr) return no_bytes();
     if (system_block_counter != nullptr) system_block_counter(static_cast<std::ptrdiff_t>(bytes));
     return block;
@@ -101,16 +116,7 @@ NUMERIC_VECTOR_DETAIL_NOINLINE inline void* take_from_system(std::size_t bytes) 
 
 NUMERIC_VECTOR_DETAIL_NOINLINE inline void give_to_system(void* block, std::size_t bytes) noexcept {
     if (system_block_counter != nullptr) system_block_counter(-static_cast<std::ptrdiff_t>(bytes));
-#if NUMERIC_VECTOR_DETAIL_MMAP
-    (void)::munmap(block, bytes);
-#elif NUMERIC_VECTOR_DETAIL_VIRTUAL_ALLOC
-    constexpr unsigned long release = 0x8000;
-    (void)bytes;
-    (void)VirtualFree(block, 0, release);
-#else
-    (void)block;
-    (void)bytes;
-#endif
+    unmap_pages(block, bytes);
 }
 
 // A block of `bytes` above the small blocks' sizes, from the source for its

@@ -65,9 +65,9 @@ inline std::size_t class_bytes(int index) noexcept { return *(class_tables.bytes
 // one turn to the next finds the block its last one freed. `bytes` is at
 // most PTRDIFF_MAX, whose class still fits a std::size_t.
 inline std::size_t large_class_bytes(std::size_t bytes) noexcept {
-    int log = largest_class_log;
-    while (((bytes - 1) >> (log + 1)) != 0) ++log;
-    const std::size_t step = std::size_t{1} << (log - 3);
+    int power = largest_class_log;  // of the largest power of two below bytes
+    while (((bytes - 1) >> (power + 1)) != 0) ++power;
+    const std::size_t step = std::size_t{1} << (power - 3);
     return (bytes + step - 1) & ~(step - 1);
 }
 
