@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <charconv>  // __cpp_lib_to_chars, std::to_chars
 #include <cstdlib>   // the C library's own macros
+#include <ios>
 #include <type_traits>
 #include <utility>
 
@@ -245,20 +246,20 @@ using PrecisionToChars =
     decltype(std::to_chars(std::declval<char*>(), std::declval<char*>(), std::declval<Floating>(),
                            std::chars_format::general, 0));
 template <typename Floating, typename = void>
-constexpr bool has_to_chars = false;
+struct HasToChars : std::false_type {};
 template <typename Floating>
-constexpr bool
-    has_to_chars<Floating, std::void_t<ShortestToChars<Floating>, PrecisionToChars<Floating>>> =
-        true;
-constexpr bool to_chars_floating = has_to_chars<double> && has_to_chars<float>;
+struct HasToChars<Floating, std::void_t<ShortestToChars<Floating>, PrecisionToChars<Floating>>>
+    : std::true_type {};
+constexpr bool to_chars_floating = std::conjunction_v<HasToChars<double>, HasToChars<float>>;
 
-// Whether the stream's insertion sets failbit with badbit where the buffer
-// takes less than it is given: libc++'s does, libstdc++'s and MSVC's set
-// badbit alone. A buffer that throws leaves badbit alone in each.
+// What the stream's insertion sets where the buffer takes less than it is
+// given: libc++'s sets failbit with badbit, libstdc++'s and MSVC's badbit
+// alone. A buffer that throws leaves badbit alone in each.
 #ifdef _LIBCPP_VERSION
-constexpr bool refused_insertion_sets_failbit = true;
+constexpr std::ios_base::iostate refused_insertion_state = std::ios_base::badbit |
+                                                           std::ios_base::failbit;
 #else
-constexpr bool refused_insertion_sets_failbit = false;
+constexpr std::ios_base::iostate refused_insertion_state = std::ios_base::badbit;
 #endif
 
 // Whether std::from_chars for double exists and rounds as stream extraction

@@ -187,9 +187,7 @@ private:
             pending = next;
             return true;
         }
-        const bool refused = put >= 0 && config::refused_insertion_sets_failbit;
-        output.setstate(refused ? std::ios_base::badbit | std::ios_base::failbit
-                                : std::ios_base::badbit);
+        output.setstate(put < 0 ? std::ios_base::badbit : config::refused_insertion_state);
         // The element whose text or space holds the first byte not written.
         std::array<char, max_element_text> scratch{};
         std::streamsize start = 0;
