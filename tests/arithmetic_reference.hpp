@@ -149,7 +149,8 @@ T ordered_sum(const std::vector<T>& terms) {
 template <typename T>
 T ordered_dot(const std::vector<T>& lhs, const std::vector<T>& rhs) {
     std::vector<T> products(lhs.size());
-    for (std::size_t i = 0; i < lhs.size(); ++i) products[i] = multiply(lhs[i], rhs[i]);
+    // Named, not deduced: libc++'s vector<bool> gives a proxy, not a bool.
+    for (std::size_t i = 0; i < lhs.size(); ++i) products[i] = multiply<T>(lhs[i], rhs[i]);
     return ordered_sum(products);
 }
 
@@ -178,8 +179,9 @@ bool same(T actual, T expected, T scale = T(0)) {
 template <typename T>
 bool same(const std::vector<T>& actual, const std::vector<T>& expected) {
     if (actual.size() != expected.size()) return false;
+    // Named, not deduced: libc++'s vector<bool> gives a proxy, not a bool.
     for (std::size_t i = 0; i < actual.size(); ++i)
-        if (!same(actual[i], expected[i])) return false;
+        if (!same<T>(actual[i], expected[i])) return false;
     return true;
 }
 

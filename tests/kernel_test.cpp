@@ -65,7 +65,8 @@ T added(T lhs, T rhs) {
 template <typename T>
 std::vector<T> expected_sum(const std::vector<T>& lhs, const std::vector<T>& rhs) {
     std::vector<T> sum;
-    for (std::size_t i = 0; i < lhs.size(); ++i) sum.push_back(added(lhs[i], rhs[i]));
+    // Named, not deduced: libc++'s vector<bool> gives a proxy, not a bool.
+    for (std::size_t i = 0; i < lhs.size(); ++i) sum.push_back(added<T>(lhs[i], rhs[i]));
     return sum;
 }
 

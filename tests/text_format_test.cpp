@@ -71,10 +71,15 @@ INSTANTIATE_TEST_SUITE_P(Reader, DoubleLines,
                          testing::Values(AcceptedLine<double>{"2 1.5 -2e3", {1.5, -2000}},
                                          AcceptedLine<double>{"2 1.5 2.25", {1.5, 2.25}},
                                          AcceptedLine<double>{"3 .5 5. 1E2", {0.5, 5, 100}},
+                                         // As this library's stream reads each token:
+                                         // libstdc++ gives the largest double and
+                                         // 0.0025, libc++ an infinity and 0.
                                          AcceptedLine<double>{"2 1e400 -1e400",
-                                                              {DBL_MAX, -DBL_MAX}},
+                                                              {extracted_alone<double>("1e400"),
+                                                               extracted_alone<double>("-1e400")}},
                                          AcceptedLine<double>{"1 0.1", {0.1}},
-                                         AcceptedLine<double>{"1 2.5e-3x", {0.0025}},
+                                         AcceptedLine<double>{"1 2.5e-3x",
+                                                              {extracted_alone<double>("2.5e-3x")}},
                                          AcceptedLine<double>{"2 1.5\t5 3", {1.5, 3}}));
 
 template <typename T>

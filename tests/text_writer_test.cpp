@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "reader_tokens.hpp"
 #include "test_support.hpp"
 
 using numeric_vector::line;
@@ -293,6 +294,9 @@ TEST(Writer, TakesABuffersExceptionAsInsertionDoes) {
         element_wise(expected, values);
         EXPECT_EQ(writtenBuffer.text, expectedBuffer.text);
         EXPECT_TRUE(written.bad());
+        // libc++'s insertion sets failbit too where the buffer refuses, but
+        // not where it throws.
+        EXPECT_EQ(written.rdstate(), expected.rdstate()) << "budget " << budget;
     }
 }
 #endif
@@ -351,7 +355,15 @@ TEST(LineForm, WritesInfinityAndNaNAsExtractionDoesNotReadThem) {
     std::istringstream in(out.str());
     Vector<double> read;
     in >> read;
-    EXPECT_EQ(test_support::elements_of(read), (std::vector<double>{0, 0, 0, 2}));
+    // As this library's extraction reads each token: libstdc++'s reads none
+    // of them, which give 0; libc++'s reads each back to its value.
+    const char* const tokens[] = {"inf", "-inf", "nan", "2"};
+    ASSERT_EQ(read.length(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const double expected = reader_tokens::extracted_alone<double>(tokens[i]);
+        EXPECT_EQ(std::memcmp(&read[i], &expected, sizeof(double)), 0)
+            << tokens[i] << " reads as " << read[i] << ", extraction gives " << expected;
+    }
 }
 
 template <typename T>

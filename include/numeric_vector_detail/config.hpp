@@ -7,8 +7,11 @@
 #define NUMERIC_VECTOR_DETAIL_CONFIG_HPP
 
 #include <cfloat>
-#include <charconv>  // __cpp_lib_to_chars
+#include <charconv>  // __cpp_lib_to_chars, std::to_chars
 #include <cstdlib>   // the C library's own macros
+#include <ios>
+#include <type_traits>
+#include <utility>
 
 #ifndef NUMERIC_VECTOR_VERSION_MAJOR
 #error "numeric_vector_detail/ is included through <numeric_vector>"
@@ -230,14 +233,33 @@ constexpr bool x87_precision_affects_library = NUMERIC_VECTOR_DETAIL_MINGW_STRTO
                                                NUMERIC_VECTOR_DETAIL_X87 == 1;
 
 // Whether std::to_chars for float and double exists, shortest and with a
-// precision: libstdc++ has it from GCC 11, on every target (it announces it
-// only where it also has the floating-point from_chars), MSVC's library from
-// Visual Studio 2019 16.4.
-#if defined(__cpp_lib_to_chars) || (defined(_GLIBCXX_RELEASE) && _GLIBCXX_RELEASE >= 11) || \
-    (defined(_MSC_VER) && _MSC_VER >= 1924)
-constexpr bool to_chars_floating = true;
+// precision, found by calling it: libraries have it before they announce it
+// (__cpp_lib_to_chars also asks for the floating-point from_chars), libstdc++
+// from GCC 11, libc++ from 14, MSVC's from Visual Studio 2019 16.4. Without
+// it a double finds no overload; where the library marks it unavailable for
+// the deployment target (libc++ on older macOS), clang finds none either.
+template <typename Floating>
+using ShortestToChars =
+    decltype(std::to_chars(std::declval<char*>(), std::declval<char*>(), std::declval<Floating>()));
+template <typename Floating>
+using PrecisionToChars =
+    decltype(std::to_chars(std::declval<char*>(), std::declval<char*>(), std::declval<Floating>(),
+                           std::chars_format::general, 0));
+template <typename Floating, typename = void>
+struct HasToChars : std::false_type {};
+template <typename Floating>
+struct HasToChars<Floating, std::void_t<ShortestToChars<Floating>, PrecisionToChars<Floating>>>
+    : std::true_type {};
+constexpr bool to_chars_floating = std::conjunction_v<HasToChars<double>, HasToChars<float>>;
+
+// What the stream's insertion sets where the buffer takes less than it is
+// given: libc++'s sets failbit with badbit, libstdc++'s and MSVC's badbit
+// alone. A buffer that throws leaves badbit alone in each.
+#ifdef _LIBCPP_VERSION
+constexpr std::ios_base::iostate refused_insertion_state = std::ios_base::badbit |
+                                                           std::ios_base::failbit;
 #else
-constexpr bool to_chars_floating = false;
+constexpr std::ios_base::iostate refused_insertion_state = std::ios_base::badbit;
 #endif
 
 // Whether std::from_chars for double exists and rounds as stream extraction

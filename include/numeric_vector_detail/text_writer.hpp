@@ -88,13 +88,14 @@ bool writes_as_to_chars(const std::ostream& output) {
 }
 
 // A write that the buffer ends with an exception puts nothing, as far as the
-// stream can tell, and leaves the stream bad, as insertion does.
+// stream can tell, and leaves the stream bad, as insertion does: -1 tells it
+// from a buffer that refused, after which libc++'s insertion also fails.
 #if NUMERIC_VECTOR_DETAIL_EXCEPTIONS
 inline std::streamsize put_text(std::streambuf& buffer, const char* text, std::streamsize n) {
     try {
         return buffer.sputn(text, n);
     } catch (...) {
-        return 0;
+        return -1;
     }
 }
 #else
@@ -186,7 +187,7 @@ private:
             pending = next;
             return true;
         }
-        output.setstate(std::ios_base::badbit);
+        output.setstate(put < 0 ? std::ios_base::badbit : config::refused_insertion_state);
         // The element whose text or space holds the first byte not written.
         std::array<char, max_element_text> scratch{};
         std::streamsize start = 0;
