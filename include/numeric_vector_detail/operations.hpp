@@ -820,36 +820,36 @@ template <Library Function>
 struct LibraryFunction : std::conditional_t<Function == Library::pow || Function == Library::atan2,
                                             LibraryBinary, LibraryUnary> {
     template <typename T>
-    static T element(T value, [[maybe_unused]] T second = T()) noexcept {
+    static T element(T lhs, [[maybe_unused]] T rhs = T()) noexcept {
         if constexpr (Function == Library::exp) {
-            return std::exp(value);
+            return std::exp(lhs);
         } else if constexpr (Function == Library::log) {
-            return std::log(value);
+            return std::log(lhs);
         } else if constexpr (Function == Library::log10) {
-            return std::log10(value);
+            return std::log10(lhs);
         } else if constexpr (Function == Library::sin) {
-            return std::sin(value);
+            return std::sin(lhs);
         } else if constexpr (Function == Library::cos) {
-            return std::cos(value);
+            return std::cos(lhs);
         } else if constexpr (Function == Library::tan) {
-            return std::tan(value);
+            return std::tan(lhs);
         } else if constexpr (Function == Library::asin) {
-            return std::asin(value);
+            return std::asin(lhs);
         } else if constexpr (Function == Library::acos) {
-            return std::acos(value);
+            return std::acos(lhs);
         } else if constexpr (Function == Library::atan) {
-            return std::atan(value);
+            return std::atan(lhs);
         } else if constexpr (Function == Library::sinh) {
-            return std::sinh(value);
+            return std::sinh(lhs);
         } else if constexpr (Function == Library::cosh) {
-            return std::cosh(value);
+            return std::cosh(lhs);
         } else if constexpr (Function == Library::tanh) {
-            return std::tanh(value);
+            return std::tanh(lhs);
         } else if constexpr (Function == Library::pow) {
-            return std::pow(value, second);
+            return std::pow(lhs, rhs);
         } else {
             static_assert(Function == Library::atan2);
-            return std::atan2(value, second);
+            return std::atan2(lhs, rhs);
         }
     }
 

@@ -138,10 +138,6 @@ constexpr int as_int(Integer value) noexcept {
 // chunk, which stays in a register so.
 class Chunk {
 public:
-    // Written before it is read: no zeros to fill on every call.
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init,hicpp-member-init)
-    Chunk() noexcept = default;
-
     [[nodiscard]] char* start() noexcept { return text.data(); }
     [[nodiscard]] const char* start() const noexcept { return text.data(); }
 
@@ -157,6 +153,7 @@ public:
     }
 
 private:
+    // Written before it is read, so not zeroed: see its holders.
     std::array<char, 1024> text;
 };
 
@@ -168,6 +165,8 @@ private:
 template <typename T>
 class ChunkWriter {
 public:
+    // The chunk is written before it is read: no zeros to fill on every call.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init,hicpp-member-init)
     ChunkWriter(std::ostream& stream, int digits, const T* first, const T* last)
         : output(stream), precision(digits), pending(first), end(last) {}
 
@@ -296,6 +295,7 @@ std::ostream& write_line(std::ostream& output, const T* first, const T* last) {
     const std::ostream::sentry ready(output);
     if (!ready) return output;
     output.width(0);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init,hicpp-member-init)
     Chunk chunk;
     char* p = std::to_chars(chunk.start(), chunk.start() + max_element_text, last - first).ptr;
     const auto flush = [&output, &chunk](const char* end) {

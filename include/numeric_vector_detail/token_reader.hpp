@@ -389,23 +389,23 @@ private:
 // length is known before anything is stored.
 class LineTokens {
 public:
-    explicit LineTokens(std::istream& input) {
-        std::getline(input, text);
-        plain = streams_take_classic_locale();
-        cursor = text.data();
-        end = cursor + text.size();
+    explicit LineTokens(std::istream& input)
+        : text(line_of(input)),
+          plain(streams_take_classic_locale()),
+          cursor(text.data()),
+          end(cursor + text.size()) {
         // A token that leaves the size at -1 (an empty one, say) does not
         // end the search for it.
         TokenConverter<int> sizeConverter(plain);
         while (count == -1 && cursor != end) cursor = next(sizeConverter(cursor, end, count));
-        if (cursor != end) elementTokens = count_spaces(cursor, end) + (end[-1] == ' ' ? 0 : 1);
+        if (cursor != end) tokens = count_spaces(cursor, end) + (end[-1] == ' ' ? 0 : 1);
     }
 
     // Whether the count is what a vector of `held` elements reaches with one
     // more for each token: a mismatch fails before asking for storage the
     // line could never fill.
     [[nodiscard]] bool declares(int held) const noexcept {
-        const auto finalLength = static_cast<std::uint64_t>(held) + elementTokens;
+        const auto finalLength = static_cast<std::uint64_t>(held) + tokens;
         return count >= 0 && static_cast<std::uint64_t>(count) == finalLength;
     }
 
@@ -425,6 +425,12 @@ public:
     }
 
 private:
+    static std::string line_of(std::istream& input) {
+        std::string read;
+        std::getline(input, read);
+        return read;
+    }
+
     // Each space ends the token before it; what follows a final space is no
     // token.
     [[nodiscard]] const char* next(const char* tokenEnd) const noexcept {
@@ -432,11 +438,11 @@ private:
     }
 
     std::string text;
-    const char* cursor = nullptr;
-    const char* end = nullptr;
-    bool plain = false;
+    bool plain;
+    const char* cursor;
+    const char* end;
     int count = -1;
-    std::size_t elementTokens = 0;
+    std::size_t tokens = 0;
 };
 
 }  // namespace detail
