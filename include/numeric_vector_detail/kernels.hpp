@@ -25,90 +25,20 @@
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail::kernels {
 
-// Each family of loops as one type, which with_loops hands to an entry: a
-// family has the shapes of loop it runs.
-struct BaselineLoops {
-    static constexpr const char* name = "baseline";
-
-    template <typename Operation, typename T>
-    static void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
-        baseline_kernels::combine<Operation>(result, lhs, rhs, n);
-    }
-    template <typename Operation, typename T>
-    static void combine_in_place(T* target, const T* operand, int n) noexcept {
-        baseline_kernels::combine_in_place<Operation>(target, operand, n);
-    }
-    template <typename Operation, typename T>
-    static void map(T* result, const T* source, T scalar, int n) noexcept {
-        baseline_kernels::map<Operation>(result, source, scalar, n);
-    }
-    template <typename Combine, typename Term, typename T>
-    static T reduce(const T* lhs, const T* rhs, int n) noexcept {
-        return baseline_kernels::reduce<Combine, Term>(lhs, rhs, n);
-    }
-    // None: NaN leaves the extreme to the exact reduction.
-    template <typename Quick, typename T>
-    static T quick_extreme(const T* /*values*/, int /*n*/) noexcept {
-        return std::numeric_limits<T>::quiet_NaN();
-    }
-};
-
-struct Avx2Loops {
-    static constexpr const char* name = "avx2";
-
-    template <typename Operation, typename T>
-    static void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
-        avx2_kernels::combine<Operation>(result, lhs, rhs, n);
-    }
-    template <typename Operation, typename T>
-    static void combine_in_place(T* target, const T* operand, int n) noexcept {
-        avx2_kernels::combine_in_place<Operation>(target, operand, n);
-    }
-    template <typename Operation, typename T>
-    static void map(T* result, const T* source, T scalar, int n) noexcept {
-        avx2_kernels::map<Operation>(result, source, scalar, n);
-    }
-    template <typename Combine, typename Term, typename T>
-    static T reduce(const T* lhs, const T* rhs, int n) noexcept {
-        return avx2_kernels::reduce<Combine, Term>(lhs, rhs, n);
-    }
-    template <typename Quick, typename T>
-    static T quick_extreme(const T* values, int n) noexcept {
-        return avx2_kernels::quick_extreme<Quick>(values, n);
-    }
-};
-
-// Vectors only: reductions on x87 builds keep to the portable loops.
-struct Sse2Loops {
-    static constexpr const char* name = "sse2";
-
-    template <typename Operation, typename T>
-    static void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
-        sse2_kernels::combine<Operation>(result, lhs, rhs, n);
-    }
-    template <typename Operation, typename T>
-    static void combine_in_place(T* target, const T* operand, int n) noexcept {
-        sse2_kernels::combine_in_place<Operation>(target, operand, n);
-    }
-    template <typename Operation, typename T>
-    static void map(T* result, const T* source, T scalar, int n) noexcept {
-        sse2_kernels::map<Operation>(result, source, scalar, n);
-    }
-};
-
 // The choice, for T and the operations a loop applies: `run` is called with
-// the family chosen. The SSE2 loops write vectors only (ElementWise).
+// the family chosen, the Loops of its namespace, whose members are its
+// shapes of loop. The SSE2 loops write vectors only (ElementWise).
 template <bool ElementWise, typename T, typename... Operations, typename Run>
 inline auto with_loops(Run run) noexcept {
     static_assert((operations::check<Operations, T>() && ...),
                   "an operation states its properties");
     if constexpr ((avx2_kernels::handles<Operations, T> && ...)) {
-        if (avx2_kernels::available()) return run(Avx2Loops());
+        if (avx2_kernels::available()) return run(avx2_kernels::Loops());
     }
     if constexpr (ElementWise && (sse2_kernels::handles<Operations, T> && ...)) {
-        if (sse2_kernels::available()) return run(Sse2Loops());
+        if (sse2_kernels::available()) return run(sse2_kernels::Loops());
     }
-    return run(BaselineLoops());
+    return run(baseline_kernels::Loops());
 }
 
 namespace short_vectors {
