@@ -210,6 +210,18 @@ TEST(Reuse, ResultsShareNothingWithNamedOperands) {
     for (int i = 3; i < 100; ++i) appended.append(0.5);  // a result's storage holds 100
     EXPECT_EQ(appended.length(), 100);
 
+    // A const rvalue keeps its storage and elements, in every form.
+    const Vector<int> fixed{1, 2, 3};
+    const Vector<int> ones{1, 1, 1};
+    const Vector<int> fromConst[] = {std::move(fixed) + ones,  // NOLINT(*-move-const-arg)
+                                     ones - std::move(fixed),  // NOLINT(*-move-const-arg)
+                                     std::move(fixed) * 2,     // NOLINT(*-move-const-arg)
+                                     2 / std::move(fixed),     // NOLINT(*-move-const-arg)
+                                     -std::move(fixed)};       // NOLINT(*-move-const-arg)
+    for (const Vector<int>& made : fromConst) EXPECT_NE(made.data(), fixed.data());
+    EXPECT_EQ(elements_of(fromConst[1]), (std::vector<int>{0, -1, -2}));
+    EXPECT_EQ(elements_of(fixed), (std::vector<int>{1, 2, 3})) << "a const rvalue stays";
+
     // A result written in place is its own: changing it changes nothing else.
     const Vector<int> lhs{1, 2, 3};
     Vector<int> result = lhs + Vector<int>{1, 1, 1} + lhs;

@@ -386,6 +386,31 @@ TYPED_TEST(Norms, NeitherOverflowNorUnderflow) {
     EXPECT_EQ((Vector<T>{T(3), T(-4)}.norm()), T(5));
 }
 
+// Squares below the least normal number that sum to a normal one: each square
+// lost up to half the least subnormal, together more than half an ulp of
+// the sum, so the norm is the scaled one (the largest magnitude brought to
+// [1, 2), the scaled squares summed in dot()'s order), to the bit. For double
+// these are 3e-156 to 2.1e-155; a plain sum of them is 1e-15 off.
+TYPED_TEST(Norms, OfSquaresThatUnderflowAreScaledEvenWhereTheirSumIsNormal) {
+    using T = TypeParam;
+    const T root = std::sqrt((std::numeric_limits<T>::min)());
+    const T low = root / T(50);
+    const T high = root * T(7) / T(50);
+    for (const int n : {256, 1000, 1003}) {
+        std::vector<T> values;
+        for (int i = 0; i < n; ++i)
+            values.push_back(low + (high - low) * static_cast<T>(i) / static_cast<T>(n - 1));
+        const int shift = -std::ilogb(values.back());
+        std::vector<T> scaled;
+        for (const T value : values) scaled.push_back(std::ldexp(value, shift));
+        const T squares = reference::ordered_dot(values, values);
+        ASSERT_GE(squares, (std::numeric_limits<T>::min)()) << n;
+        const T expected = std::ldexp(std::sqrt(reference::ordered_dot(scaled, scaled)), -shift);
+        EXPECT_TRUE(reference::same(make_vector(values).norm(), expected))
+            << n << " elements: " << make_vector(values).norm() << " for " << expected;
+    }
+}
+
 // apply(f): f of each element, once each and in order, into a new vector
 // with storage to append, as every new vector has.
 TEST(Apply, GivesANewVectorOfTheFunctionOfEachElement) {

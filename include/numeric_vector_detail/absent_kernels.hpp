@@ -16,24 +16,28 @@ constexpr bool handles = false;
 
 constexpr bool available() noexcept { return false; }
 
-template <typename Operation, typename T>
-void combine(T* /*result*/, const T* /*lhs*/, const T* /*rhs*/, int /*n*/) noexcept {}
+struct Loops {
+    static constexpr const char* name = "none";
 
-template <typename Operation, typename T>
-void combine_in_place(T* /*target*/, const T* /*operand*/, int /*n*/) noexcept {}
+    template <typename Operation, typename T>
+    static void combine(T* /*result*/, const T* /*lhs*/, const T* /*rhs*/, int /*n*/) noexcept {}
 
-template <typename Operation, typename T>
-void map(T* /*result*/, const T* /*source*/, T /*scalar*/, int /*n*/) noexcept {}
+    template <typename Operation, typename T>
+    static void combine_in_place(T* /*target*/, const T* /*operand*/, int /*n*/) noexcept {}
 
-template <typename Combine, typename Term, typename T>
-T reduce(const T* /*lhs*/, const T* /*rhs*/, int /*n*/) noexcept {
-    return T();
-}
+    template <typename Operation, typename T>
+    static void map(T* /*result*/, const T* /*source*/, T /*scalar*/, int /*n*/) noexcept {}
 
-template <typename Quick, typename T>
-T quick_extreme(const T* /*values*/, int /*n*/) noexcept {
-    return T();
-}
+    template <typename Combine, typename Term, typename T>
+    static T reduce(const T* /*lhs*/, const T* /*rhs*/, int /*n*/) noexcept {
+        return T();
+    }
+
+    template <typename Quick, typename T>
+    static T quick_extreme(const T* /*values*/, int /*n*/) noexcept {
+        return T();
+    }
+};
 
 }  // namespace detail::absent_kernels
 NUMERIC_VECTOR_DETAIL_END_NAMESPACE

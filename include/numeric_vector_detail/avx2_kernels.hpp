@@ -192,28 +192,6 @@ void write_new(T* result, const T* lhs, Rhs rhs, int n) noexcept {
         apply_in_steps<Operation, false>(result, lhs, rhs, n);
 }
 
-// `result` shares no storage with the operands; they may share theirs.
-template <typename Operation, typename T>
-void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
-    write_new<Operation>(result, lhs, rhs, n);
-}
-
-// An operation in place is one with the target as its left operand.
-template <typename Operation, typename T>
-void combine_in_place(T* target, const T* operand, int n) noexcept {
-    apply_in_steps<Operation, false>(target, target, operand, n);
-}
-
-// `result` either is `source` itself or shares no storage with it.
-template <typename Operation, typename T>
-void map(T* result, const T* source, T scalar, int n) noexcept {
-    const Scalar<T> operand{scalar};
-    if (result == source)
-        apply_in_steps<Operation, false>(result, source, operand, n);
-    else
-        write_new<Operation>(result, source, operand, n);
-}
-
 // The lanes of a register of partial results, halved as
 // operations::partial_results describes: its upper 16 bytes onto its lower,
 // then 8 bytes, and so on down to one element.
@@ -242,64 +220,6 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline T first_element(__m256i lanes) noexcept
     return element;
 }
 
-// The reduction by Combine of the terms Term(lhs[i], rhs[i]), in the order
-// that operations::partial_results describes. Four registers hold the
-// partial results: register j takes the j-th register of terms of every
-// step, so that its lane l holds partial result j * lanes + l.
-template <typename Combine, typename Term, typename T>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET T reduce(const T* lhs, const T* rhs, int n) noexcept {
-    constexpr int width = lanes<T>;
-    static_assert(!std::is_floating_point_v<T> || 4 * width == operations::partial_results<T>,
-                  "the order the baseline keeps");
-    const T identity = Combine::template identity<T>();
-    const auto termAt = [&](int at) NUMERIC_VECTOR_DETAIL_AVX2_TARGET {
-        __m256i term = Term::template lanes<T>(load(lhs + at), load(rhs + at));
-        if constexpr (operations::fusable<Term, T>) __asm__("" : "+x"(term));
-        return term;
-    };
-    __m256i partial0 = broadcast(identity);
-    __m256i partial1 = partial0;
-    __m256i partial2 = partial0;
-    __m256i partial3 = partial0;
-    int i = 0;
-    for (; n - i >= 4 * width; i += 4 * width) {
-        partial0 = Combine::template lanes<T>(partial0, termAt(i));
-        partial1 = Combine::template lanes<T>(partial1, termAt(i + width));
-        partial2 = Combine::template lanes<T>(partial2, termAt(i + 2 * width));
-        partial3 = Combine::template lanes<T>(partial3, termAt(i + 3 * width));
-    }
-    // What is left goes to the registers in turn, the last one in part.
-    const auto takeRest = [&](__m256i& partial) NUMERIC_VECTOR_DETAIL_AVX2_INLINE {
-        if (n - i >= width) {
-            partial = Combine::template lanes<T>(partial, termAt(i));
-            i += width;
-        } else if constexpr (masked_ends<T>) {
-            if (i < n) {
-                // The lanes past the end take the identity as their term.
-                __m256i term = Term::template lanes<T>(load_first(lhs + i, n - i, T(1)),
-                                                       load_first(rhs + i, n - i, T(1)));
-                if constexpr (operations::fusable<Term, T>) __asm__("" : "+x"(term));
-                term = _mm256_blendv_epi8(broadcast(identity), term, first_lanes<T>(n - i));
-                partial = Combine::template lanes<T>(partial, term);
-                i = n;
-            }
-        }
-    };
-    takeRest(partial0);
-    takeRest(partial1);
-    takeRest(partial2);
-    takeRest(partial3);
-    const __m256i halves =
-        Combine::template lanes<T>(Combine::template lanes<T>(partial0, partial2),
-                                   Combine::template lanes<T>(partial1, partial3));
-    T result = first_element<T>(halve_lanes<Combine, T>(halves));
-    // Integers of 1 and 2 bytes: their last elements, in any order.
-    if constexpr (!masked_ends<T>) {
-        for (; i < n; ++i) result = Combine::element(result, Term::element(lhs[i], rhs[i]));
-    }
-    return result;
-}
-
 // All ones in each lane where either operand is NaN.
 template <typename T>
 NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i unordered(__m256i lhs, __m256i rhs) noexcept {
@@ -312,50 +232,137 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i unordered(__m256i lhs, __m256i 
     }
 }
 
-// The least or greatest of n floating-point values by one min_pd or max_pd
-// a register (Quick: operations::Unordered), where the exact lanes take
-// three or four, and an unordered comparison a pair of registers. Gives NaN,
-// leaving the answer to the exact reduction, where a value is NaN or the
-// result is a zero: only there does the instruction's answer hang on the
-// order of its operands. Anywhere else the extreme has one value and one
-// pattern of bits. NaN stands for "none" in the value returned, since an
-// answer through a reference took a store and a load more.
-template <typename Quick, typename T>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET T quick_extreme(const T* values, int n) noexcept {
-    constexpr int width = lanes<T>;
-    const T identity = Quick::template identity<T>();
-    // Two registers suffice: min_pd and max_pd take one cycle.
-    __m256i extreme0 = broadcast(identity);
-    __m256i extreme1 = extreme0;
-    __m256i nan = _mm256_setzero_si256();
-    int i = 0;
-    for (; n - i >= 4 * width; i += 4 * width) {
-        const __m256i values0 = load(values + i);
-        const __m256i values1 = load(values + i + width);
-        const __m256i values2 = load(values + i + 2 * width);
-        const __m256i values3 = load(values + i + 3 * width);
-        extreme0 = Quick::template lanes<T>(extreme0, Quick::template lanes<T>(values0, values2));
-        extreme1 = Quick::template lanes<T>(extreme1, Quick::template lanes<T>(values1, values3));
-        nan = _mm256_or_si256(
-            nan, _mm256_or_si256(unordered<T>(values0, values1), unordered<T>(values2, values3)));
+// The family of loops, as the kernel choice (kernels.hpp) takes it.
+struct Loops {
+    static constexpr const char* name = "avx2";
+
+    // `result` shares no storage with the operands; they may share theirs.
+    template <typename Operation, typename T>
+    static void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
+        write_new<Operation>(result, lhs, rhs, n);
     }
-    for (; n - i >= width; i += width) {
-        const __m256i rest = load(values + i);
-        extreme0 = Quick::template lanes<T>(extreme0, rest);
-        nan = _mm256_or_si256(nan, unordered<T>(rest, rest));
+
+    // An operation in place is one with the target as its left operand.
+    template <typename Operation, typename T>
+    static void combine_in_place(T* target, const T* operand, int n) noexcept {
+        apply_in_steps<Operation, false>(target, target, operand, n);
     }
-    if (i < n) {
-        const __m256i last = load_first(values + i, n - i, identity);
-        extreme1 = Quick::template lanes<T>(extreme1, last);
-        nan = _mm256_or_si256(nan, unordered<T>(last, last));
+
+    // `result` either is `source` itself or shares no storage with it.
+    template <typename Operation, typename T>
+    static void map(T* result, const T* source, T scalar, int n) noexcept {
+        const Scalar<T> operand{scalar};
+        if (result == source)
+            apply_in_steps<Operation, false>(result, source, operand, n);
+        else
+            write_new<Operation>(result, source, operand, n);
     }
-    constexpr T none = std::numeric_limits<T>::quiet_NaN();
-    if (_mm256_testz_si256(nan, nan) == 0) return none;
-    const __m256i extremes = Quick::template lanes<T>(extreme0, extreme1);
-    const T result = first_element<T>(halve_lanes<Quick, T>(extremes));
-    // Not NaN here, so not below and not above zero is exactly a zero.
-    return result < T(0) || result > T(0) ? result : none;
-}
+
+    // The reduction by Combine of the terms Term(lhs[i], rhs[i]), in the order
+    // that operations::partial_results describes. Four registers hold the
+    // partial results: register j takes the j-th register of terms of every
+    // step, so that its lane l holds partial result j * lanes + l.
+    template <typename Combine, typename Term, typename T>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static T reduce(const T* lhs, const T* rhs, int n) noexcept {
+        constexpr int width = lanes<T>;
+        static_assert(!std::is_floating_point_v<T> || 4 * width == operations::partial_results<T>,
+                      "the order the baseline keeps");
+        const T identity = Combine::template identity<T>();
+        const auto termAt = [&](int at) NUMERIC_VECTOR_DETAIL_AVX2_TARGET {
+            __m256i term = Term::template lanes<T>(load(lhs + at), load(rhs + at));
+            if constexpr (operations::fusable<Term, T>) __asm__("" : "+x"(term));
+            return term;
+        };
+        __m256i partial0 = broadcast(identity);
+        __m256i partial1 = partial0;
+        __m256i partial2 = partial0;
+        __m256i partial3 = partial0;
+        int i = 0;
+        for (; n - i >= 4 * width; i += 4 * width) {
+            partial0 = Combine::template lanes<T>(partial0, termAt(i));
+            partial1 = Combine::template lanes<T>(partial1, termAt(i + width));
+            partial2 = Combine::template lanes<T>(partial2, termAt(i + 2 * width));
+            partial3 = Combine::template lanes<T>(partial3, termAt(i + 3 * width));
+        }
+        // What is left goes to the registers in turn, the last one in part.
+        const auto takeRest = [&](__m256i& partial) NUMERIC_VECTOR_DETAIL_AVX2_INLINE {
+            if (n - i >= width) {
+                partial = Combine::template lanes<T>(partial, termAt(i));
+                i += width;
+            } else if constexpr (masked_ends<T>) {
+                if (i < n) {
+                    // The lanes past the end take the identity as their term.
+                    __m256i term = Term::template lanes<T>(load_first(lhs + i, n - i, T(1)),
+                                                           load_first(rhs + i, n - i, T(1)));
+                    if constexpr (operations::fusable<Term, T>) __asm__("" : "+x"(term));
+                    term = _mm256_blendv_epi8(broadcast(identity), term, first_lanes<T>(n - i));
+                    partial = Combine::template lanes<T>(partial, term);
+                    i = n;
+                }
+            }
+        };
+        takeRest(partial0);
+        takeRest(partial1);
+        takeRest(partial2);
+        takeRest(partial3);
+        const __m256i halves =
+            Combine::template lanes<T>(Combine::template lanes<T>(partial0, partial2),
+                                       Combine::template lanes<T>(partial1, partial3));
+        T result = first_element<T>(halve_lanes<Combine, T>(halves));
+        // Integers of 1 and 2 bytes: their last elements, in any order.
+        if constexpr (!masked_ends<T>) {
+            for (; i < n; ++i) result = Combine::element(result, Term::element(lhs[i], rhs[i]));
+        }
+        return result;
+    }
+
+    // The least or greatest of n floating-point values by one min_pd or max_pd
+    // a register (Quick: operations::Unordered), where the exact lanes take
+    // three or four, and an unordered comparison a pair of registers. Gives NaN,
+    // leaving the answer to the exact reduction, where a value is NaN or the
+    // result is a zero: only there does the instruction's answer hang on the
+    // order of its operands. Anywhere else the extreme has one value and one
+    // pattern of bits. NaN stands for "none" in the value returned, since an
+    // answer through a reference took a store and a load more.
+    template <typename Quick, typename T>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static T quick_extreme(const T* values, int n) noexcept {
+        constexpr int width = lanes<T>;
+        const T identity = Quick::template identity<T>();
+        // Two registers suffice: min_pd and max_pd take one cycle.
+        __m256i extreme0 = broadcast(identity);
+        __m256i extreme1 = extreme0;
+        __m256i nan = _mm256_setzero_si256();
+        int i = 0;
+        for (; n - i >= 4 * width; i += 4 * width) {
+            const __m256i values0 = load(values + i);
+            const __m256i values1 = load(values + i + width);
+            const __m256i values2 = load(values + i + 2 * width);
+            const __m256i values3 = load(values + i + 3 * width);
+            extreme0 =
+                Quick::template lanes<T>(extreme0, Quick::template lanes<T>(values0, values2));
+            extreme1 =
+                Quick::template lanes<T>(extreme1, Quick::template lanes<T>(values1, values3));
+            nan = _mm256_or_si256(nan, _mm256_or_si256(unordered<T>(values0, values1),
+                                                       unordered<T>(values2, values3)));
+        }
+        for (; n - i >= width; i += width) {
+            const __m256i rest = load(values + i);
+            extreme0 = Quick::template lanes<T>(extreme0, rest);
+            nan = _mm256_or_si256(nan, unordered<T>(rest, rest));
+        }
+        if (i < n) {
+            const __m256i last = load_first(values + i, n - i, identity);
+            extreme1 = Quick::template lanes<T>(extreme1, last);
+            nan = _mm256_or_si256(nan, unordered<T>(last, last));
+        }
+        constexpr T none = std::numeric_limits<T>::quiet_NaN();
+        if (_mm256_testz_si256(nan, nan) == 0) return none;
+        const __m256i extremes = Quick::template lanes<T>(extreme0, extreme1);
+        const T result = first_element<T>(halve_lanes<Quick, T>(extremes));
+        // Not NaN here, so not below and not above zero is exactly a zero.
+        return result < T(0) || result > T(0) ? result : none;
+    }
+};
 
 }  // namespace detail::avx2_kernels
 NUMERIC_VECTOR_DETAIL_END_NAMESPACE

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 #include "config.hpp"
@@ -79,43 +80,6 @@ void self_block(T* target, std::integer_sequence<int, K...> /*block*/) noexcept 
     ((target[K] = Operation::element(target[K], target[K])), ...);
 }
 
-// result[i] = op(lhs[i], rhs[i]). `result` shares no storage with the
-// operands; they may share theirs.
-template <typename Operation, typename T>
-void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
-    in_blocks(
-        n, [=](int i) { new_block<Operation>(result + i, lhs + i, rhs + i, Block()); },
-        [=](int i) { result[i] = Operation::element(lhs[i], rhs[i]); });
-}
-
-// target[i] = op(target[i], operand[i]). `operand` either is `target`
-// itself or shares no storage with it.
-template <typename Operation, typename T>
-void combine_in_place(T* target, const T* operand, int n) noexcept {
-    if (operand == target)
-        in_blocks(
-            n, [=](int i) { self_block<Operation>(target + i, Block()); },
-            [=](int i) { target[i] = Operation::element(target[i], target[i]); });
-    else
-        in_blocks(
-            n, [=](int i) { in_place_block<Operation>(target + i, operand + i, Block()); },
-            [=](int i) { target[i] = Operation::element(target[i], operand[i]); });
-}
-
-// result[i] = op(source[i], scalar). `result` either is `source` itself or
-// shares no storage with it.
-template <typename Operation, typename T>
-void map(T* result, const T* source, T scalar, int n) noexcept {
-    if (result == source)
-        in_blocks(
-            n, [=](int i) { in_place_block<Operation>(result + i, scalar, Block()); },
-            [=](int i) { result[i] = Operation::element(result[i], scalar); });
-    else
-        in_blocks(
-            n, [=](int i) { new_block<Operation>(result + i, source + i, scalar, Block()); },
-            [=](int i) { result[i] = Operation::element(source[i], scalar); });
-}
-
 // The partial results of a reduction take the terms of one block each.
 template <typename Combine, typename Term, typename T, int... K>
 void reduce_block(T* NUMERIC_VECTOR_DETAIL_RESTRICT partial, const T* lhs, const T* rhs,
@@ -129,28 +93,77 @@ void reduce_block(T* NUMERIC_VECTOR_DETAIL_RESTRICT partial, const T* lhs, const
     }
 }
 
-// The reduction by Combine of the terms Term(lhs[i], rhs[i]), in the order
-// that operations::partial_results describes.
-template <typename Combine, typename Term, typename T>
-T reduce(const T* lhs, const T* rhs, int n) noexcept {
-    constexpr int count = operations::partial_results<T>;
-    using Partials = std::make_integer_sequence<int, count>;
-    std::array<T, std::size_t{count}> storage{};
-    T* const partial = storage.data();
-    std::fill_n(partial, count, Combine::template identity<T>());
-    int i = 0;
-    for (; n - i >= count; i += count)
-        reduce_block<Combine, Term>(partial, lhs + i, rhs + i, Partials());
-    // Fewer than `count` are left, which the bound says to the compiler too.
-    for (int j = 0; j < n - i && j < count; ++j) {
-        T term = Term::element(lhs[i + j], rhs[i + j]);
-        if constexpr (operations::fusable<Term, T>) keep_rounded(term);
-        partial[j] = Combine::element(partial[j], term);
+// The family of loops, as the kernel choice (kernels.hpp) takes it.
+struct Loops {
+    static constexpr const char* name = "baseline";
+
+    // result[i] = op(lhs[i], rhs[i]). `result` shares no storage with the
+    // operands; they may share theirs.
+    template <typename Operation, typename T>
+    static void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
+        in_blocks(
+            n, [=](int i) { new_block<Operation>(result + i, lhs + i, rhs + i, Block()); },
+            [=](int i) { result[i] = Operation::element(lhs[i], rhs[i]); });
     }
-    for (int half = count / 2; half >= 1; half /= 2)
-        for (int j = 0; j < half; ++j) partial[j] = Combine::element(partial[j], partial[j + half]);
-    return partial[0];
-}
+
+    // target[i] = op(target[i], operand[i]). `operand` either is `target`
+    // itself or shares no storage with it.
+    template <typename Operation, typename T>
+    static void combine_in_place(T* target, const T* operand, int n) noexcept {
+        if (operand == target)
+            in_blocks(
+                n, [=](int i) { self_block<Operation>(target + i, Block()); },
+                [=](int i) { target[i] = Operation::element(target[i], target[i]); });
+        else
+            in_blocks(
+                n, [=](int i) { in_place_block<Operation>(target + i, operand + i, Block()); },
+                [=](int i) { target[i] = Operation::element(target[i], operand[i]); });
+    }
+
+    // result[i] = op(source[i], scalar). `result` either is `source` itself or
+    // shares no storage with it.
+    template <typename Operation, typename T>
+    static void map(T* result, const T* source, T scalar, int n) noexcept {
+        if (result == source)
+            in_blocks(
+                n, [=](int i) { in_place_block<Operation>(result + i, scalar, Block()); },
+                [=](int i) { result[i] = Operation::element(result[i], scalar); });
+        else
+            in_blocks(
+                n, [=](int i) { new_block<Operation>(result + i, source + i, scalar, Block()); },
+                [=](int i) { result[i] = Operation::element(source[i], scalar); });
+    }
+
+    // The reduction by Combine of the terms Term(lhs[i], rhs[i]), in the order
+    // that operations::partial_results describes.
+    template <typename Combine, typename Term, typename T>
+    static T reduce(const T* lhs, const T* rhs, int n) noexcept {
+        constexpr int count = operations::partial_results<T>;
+        using Partials = std::make_integer_sequence<int, count>;
+        std::array<T, std::size_t{count}> storage{};
+        T* const partial = storage.data();
+        std::fill_n(partial, count, Combine::template identity<T>());
+        int i = 0;
+        for (; n - i >= count; i += count)
+            reduce_block<Combine, Term>(partial, lhs + i, rhs + i, Partials());
+        // Fewer than `count` are left, which the bound says to the compiler too.
+        for (int j = 0; j < n - i && j < count; ++j) {
+            T term = Term::element(lhs[i + j], rhs[i + j]);
+            if constexpr (operations::fusable<Term, T>) keep_rounded(term);
+            partial[j] = Combine::element(partial[j], term);
+        }
+        for (int half = count / 2; half >= 1; half /= 2)
+            for (int j = 0; j < half; ++j)
+                partial[j] = Combine::element(partial[j], partial[j + half]);
+        return partial[0];
+    }
+
+    // None here: NaN leaves the extreme to the exact reduction.
+    template <typename Quick, typename T>
+    static T quick_extreme(const T* /*values*/, int /*n*/) noexcept {
+        return std::numeric_limits<T>::quiet_NaN();
+    }
+};
 
 }  // namespace baseline_kernels
 }  // namespace detail

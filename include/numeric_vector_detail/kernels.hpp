@@ -1,9 +1,11 @@
-// The one place that picks a kernel for an operation, on_either, which every
-// entry goes through: AVX2 where the processor has it and the operation has
-// lanes for the element type, else the portable baseline. Vectors shorter
-// than 128 bytes, as most that users write are, take neither: they
+// The one place that picks a family of loops for an operation, with_loops:
+// AVX2 where the processor has it and the operation has lanes for the
+// element type, SSE2 for what builds whose arithmetic is x87 write, else the
+// portable baseline. Every entry for vectors of 128 bytes and more goes
+// through it. Shorter vectors, as most that users write are, take none: they
 // are worked here, inline, since the call into a kernel would cost more than
-// the arithmetic.
+// the arithmetic; so are the C library's functions (call_each), which have no
+// lanes.
 
 #ifndef NUMERIC_VECTOR_DETAIL_KERNELS_HPP
 #define NUMERIC_VECTOR_DETAIL_KERNELS_HPP
@@ -23,26 +25,20 @@
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail::kernels {
 
-// The loops that run an operation.
-enum class Loops { baseline, avx2, sse2 };
-template <Loops Chosen>
-using On = std::integral_constant<Loops, Chosen>;
-
 // The choice, for T and the operations a loop applies: `run` is called with
-// On<Loops::avx2>, On<Loops::sse2> or On<Loops::baseline>. The SSE2 loops,
-// on builds whose arithmetic is x87, write vectors only (ElementWise):
-// reductions there keep to the portable loops.
+// the family chosen, the Loops of its namespace, whose members are its
+// shapes of loop. The SSE2 loops write vectors only (ElementWise).
 template <bool ElementWise, typename T, typename... Operations, typename Run>
-inline auto on_either(Run run) noexcept {
+inline auto with_loops(Run run) noexcept {
     static_assert((operations::check<Operations, T>() && ...),
-                  "an integer-only operation takes integers only");
+                  "an operation states its properties");
     if constexpr ((avx2_kernels::handles<Operations, T> && ...)) {
-        if (avx2_kernels::available()) return run(On<Loops::avx2>());
+        if (avx2_kernels::available()) return run(avx2_kernels::Loops());
     }
     if constexpr (ElementWise && (sse2_kernels::handles<Operations, T> && ...)) {
-        if (sse2_kernels::available()) return run(On<Loops::sse2>());
+        if (sse2_kernels::available()) return run(sse2_kernels::Loops());
     }
-    return run(On<Loops::baseline>());
+    return run(baseline_kernels::Loops());
 }
 
 namespace short_vectors {
@@ -145,41 +141,21 @@ namespace long_vectors {
 
 template <typename Operation, typename T>
 NUMERIC_VECTOR_DETAIL_NOINLINE void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
-    on_either<true, T, Operation>([=](auto loops) {
-        if constexpr (decltype(loops)::value == Loops::avx2) {
-            avx2_kernels::combine<Operation>(result, lhs, rhs, n);
-        } else if constexpr (decltype(loops)::value == Loops::sse2) {
-            sse2_kernels::combine<Operation>(result, lhs, rhs, n);
-        } else {
-            baseline_kernels::combine<Operation>(result, lhs, rhs, n);
-        }
-    });
+    with_loops<true, T, Operation>(
+        [=](auto loops) { decltype(loops)::template combine<Operation>(result, lhs, rhs, n); });
 }
 
 template <typename Operation, typename T>
 NUMERIC_VECTOR_DETAIL_NOINLINE void combine_in_place(T* target, const T* operand, int n) noexcept {
-    on_either<true, T, Operation>([=](auto loops) {
-        if constexpr (decltype(loops)::value == Loops::avx2) {
-            avx2_kernels::combine_in_place<Operation>(target, operand, n);
-        } else if constexpr (decltype(loops)::value == Loops::sse2) {
-            sse2_kernels::combine_in_place<Operation>(target, operand, n);
-        } else {
-            baseline_kernels::combine_in_place<Operation>(target, operand, n);
-        }
+    with_loops<true, T, Operation>([=](auto loops) {
+        decltype(loops)::template combine_in_place<Operation>(target, operand, n);
     });
 }
 
 template <typename Operation, typename T>
 NUMERIC_VECTOR_DETAIL_NOINLINE void map(T* result, const T* source, T scalar, int n) noexcept {
-    on_either<true, T, Operation>([=](auto loops) {
-        if constexpr (decltype(loops)::value == Loops::avx2) {
-            avx2_kernels::map<Operation>(result, source, scalar, n);
-        } else if constexpr (decltype(loops)::value == Loops::sse2) {
-            sse2_kernels::map<Operation>(result, source, scalar, n);
-        } else {
-            baseline_kernels::map<Operation>(result, source, scalar, n);
-        }
-    });
+    with_loops<true, T, Operation>(
+        [=](auto loops) { decltype(loops)::template map<Operation>(result, source, scalar, n); });
 }
 
 }  // namespace long_vectors
@@ -226,21 +202,9 @@ inline void transform(T* result, const T* source, int n) noexcept {
 // Windows (MinGW's pow); blocks gain a call of the library nothing.
 template <typename Operation, typename T, typename Rhs>
 inline void call_each(T* result, const T* lhs, Rhs rhs, int n) noexcept {
-    static_assert(operations::check<Operation, T>(),
-                  "an integer-only operation takes integers only");
+    static_assert(operations::check<Operation, T>(), "an operation states its properties");
     for (int i = 0; i < n; ++i)
         result[i] = Operation::element(lhs[i], baseline_kernels::operand_at(rhs, i));
-}
-
-template <typename Combine, typename Term, typename T>
-T reduce_on_either(const T* lhs, const T* rhs, int n) noexcept {
-    return on_either<false, T, Combine, Term>([=](auto loops) {
-        if constexpr (decltype(loops)::value == Loops::avx2) {
-            return avx2_kernels::reduce<Combine, Term>(lhs, rhs, n);
-        } else {
-            return baseline_kernels::reduce<Combine, Term>(lhs, rhs, n);
-        }
-    });
 }
 
 // The reduction by Combine of the terms Term(lhs[i], rhs[i]), in the order
@@ -249,7 +213,8 @@ T reduce_on_either(const T* lhs, const T* rhs, int n) noexcept {
 // everywhere.
 template <typename Combine, typename Term, typename T>
 T reduce(const T* lhs, const T* rhs, int n) noexcept {
-    const T result = reduce_on_either<Combine, Term>(lhs, rhs, n);
+    const T result = with_loops<false, T, Combine, Term>(
+        [=](auto loops) { return decltype(loops)::template reduce<Combine, Term>(lhs, rhs, n); });
     if constexpr (std::is_floating_point_v<T>) {
         if (std::isnan(result)) return std::numeric_limits<T>::quiet_NaN();
     }
@@ -261,13 +226,8 @@ T reduce(const T* lhs, const T* rhs, int n) noexcept {
 template <typename Exact, typename T>
 T quick_extreme(const T* values, int n) noexcept {
     using Quick = operations::Unordered<Exact>;
-    return on_either<false, T, Quick>([=](auto loops) {
-        if constexpr (decltype(loops)::value == Loops::avx2) {
-            return avx2_kernels::quick_extreme<Quick>(values, n);
-        } else {
-            return std::numeric_limits<T>::quiet_NaN();
-        }
-    });
+    return with_loops<false, T, Quick>(
+        [=](auto loops) { return decltype(loops)::template quick_extreme<Quick>(values, n); });
 }
 
 // The least of n values.
@@ -277,7 +237,7 @@ T least(const T* values, int n) noexcept {
         const T quick = quick_extreme<operations::Minimum>(values, n);
         if (!std::isnan(quick)) return quick;
     }
-    return reduce<operations::Minimum, operations::Left>(values, values, n);
+    return reduce<operations::Minimum, operations::Unchanged>(values, values, n);
 }
 
 // The greatest of n values. Exactly, floating point takes it as
@@ -293,7 +253,7 @@ T greatest(const T* values, int n) noexcept {
         const T leastNegated = reduce<operations::Minimum, operations::Negate>(values, values, n);
         return std::isnan(leastNegated) ? leastNegated : static_cast<T>(-leastNegated);
     } else {
-        return reduce<operations::Maximum, operations::Left>(values, values, n);
+        return reduce<operations::Maximum, operations::Unchanged>(values, values, n);
     }
 }
 
@@ -312,17 +272,14 @@ template <typename T>
 auto least_as_unsigned(const T* values, int n) noexcept {
     using Unsigned = typename AsUnsigned<T>::Type;
     const auto* view = reinterpret_cast<const Unsigned*>(values);
-    return reduce<operations::Minimum, operations::Left>(view, view, n);
+    return reduce<operations::Minimum, operations::Unchanged>(view, view, n);
 }
 
 // Which kernels an operation on T runs on, for tests and benchmarks, when it
 // writes a vector: "avx2", "sse2" or "baseline"; by default addition's.
 template <typename T, typename Operation = operations::Add>
 const char* active() noexcept {
-    return on_either<true, T, Operation>([](auto loops) {
-        constexpr Loops chosen = decltype(loops)::value;
-        return chosen == Loops::avx2 ? "avx2" : chosen == Loops::sse2 ? "sse2" : "baseline";
-    });
+    return with_loops<true, T, Operation>([](auto loops) { return decltype(loops)::name; });
 }
 
 }  // namespace detail::kernels

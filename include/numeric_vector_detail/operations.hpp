@@ -52,8 +52,8 @@ constexpr Wrapping<T> wrapping(T value) noexcept {
     return static_cast<Wrapping<T>>(value);
 }
 
-// What an operation tells the layer, each a member of its struct that the
-// layer reads by name, so that an operation which leaves one out does not
+// What an operation tells the layer, each a member that the layer reads by
+// name, so that an operation which states no bundle of them (below) does not
 // compile (operations::check):
 // - `divisor`: which operand it divides by, which for integers must not be
 //   zero (the public operators check it);
@@ -65,11 +65,35 @@ constexpr Wrapping<T> wrapping(T value) noexcept {
 //   (a negation, a minimum) or a library function's: builds whose arithmetic
 //   is x87 then take it from SSE2, by its `sse2_lanes` (sse2_kernels.hpp),
 //   where the processor has it;
-// - `integer_only`: whether it takes integers only;
 // - `unary`: whether it takes one operand; the loops pass it a second, T(),
 //   which it ignores, so a unary operation takes every shape a binary one
 //   does.
 enum class Divisor { none, rhs, lhs };
+
+// The properties in bundles, one of which each operation states by name, as
+// its base.
+template <Divisor Which, bool Product, bool Rounds, bool Unary>
+struct Properties {
+    static constexpr Divisor divisor = Which;
+    static constexpr bool product = Product;
+    static constexpr bool rounds = Rounds;
+    static constexpr bool unary = Unary;
+};
+// Correctly rounded, by one instruction: a sum, a difference.
+using RoundedBinary = Properties<Divisor::none, false, true, false>;
+// A correctly rounded product, which a compiler may fuse with an addition.
+using RoundedProduct = Properties<Divisor::none, true, true, false>;
+// A correctly rounded quotient, by its right operand.
+using RoundedQuotient = Properties<Divisor::rhs, false, true, false>;
+// A correctly rounded result of one operand: a square root.
+using RoundedUnary = Properties<Divisor::none, false, true, true>;
+// Exact: a minimum, a maximum.
+using ExactBinary = Properties<Divisor::none, false, false, false>;
+// Exact, of one operand: a negation, a magnitude, the element itself.
+using ExactUnary = Properties<Divisor::none, false, false, true>;
+// What the C library gives, which x87 builds leave to it.
+using LibraryBinary = Properties<Divisor::none, false, false, false>;
+using LibraryUnary = Properties<Divisor::none, false, false, true>;
 
 #if NUMERIC_VECTOR_DETAIL_AVX2
 
@@ -424,13 +448,7 @@ using Of = std::conditional_t<std::is_same_v<T, double>, Doubles, Floats>;
 // The operations. Each states every property the layer reads (above), and
 // its lanes where AVX2 has them: has_lanes<T> says for which element types.
 
-struct Add {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = true;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = false;
-
+struct Add : RoundedBinary {
     template <typename T>
     static constexpr T element(T lhs, T rhs) noexcept {
         if constexpr (wraps<T>) {
@@ -467,13 +485,7 @@ struct Add {
 #endif
 };
 
-struct Subtract {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = true;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = false;
-
+struct Subtract : RoundedBinary {
     template <typename T>
     static constexpr T element(T lhs, T rhs) noexcept {
         if constexpr (wraps<T>) {
@@ -500,13 +512,7 @@ struct Subtract {
 #endif
 };
 
-struct Multiply {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = true;
-    static constexpr bool rounds = true;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = false;
-
+struct Multiply : RoundedProduct {
     template <typename T>
     static constexpr T element(T lhs, T rhs) noexcept {
         if constexpr (wraps<T>) {
@@ -535,13 +541,7 @@ struct Multiply {
 };
 
 // Unary: the second operand is ignored.
-struct Negate {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = true;
-
+struct Negate : ExactUnary {
     template <typename T>
     static constexpr T element(T value, T /*ignored*/ = T()) noexcept {
         if constexpr (wraps<T>) {
@@ -570,13 +570,7 @@ struct Negate {
 
 // The operators check integer divisors before they divide: none is zero
 // here.
-struct Divide {
-    static constexpr Divisor divisor = Divisor::rhs;
-    static constexpr bool product = false;
-    static constexpr bool rounds = true;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = false;
-
+struct Divide : RoundedQuotient {
     template <typename T>
     static constexpr T element(T lhs, T rhs) noexcept {
         if constexpr (wraps<T> && std::is_signed_v<T>) {
@@ -637,13 +631,7 @@ bool is_nan(T value) noexcept {
     }
 }
 
-struct Minimum {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = false;
-
+struct Minimum : ExactBinary {
     template <typename T>
     static T element(T lhs, T rhs) noexcept {
         if constexpr (std::is_floating_point_v<T>) {
@@ -684,13 +672,7 @@ struct Minimum {
 #endif
 };
 
-struct Maximum {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = false;
-
+struct Maximum : ExactBinary {
     template <typename T>
     static T element(T lhs, T rhs) noexcept {
         if constexpr (std::is_floating_point_v<T>) {
@@ -729,13 +711,7 @@ struct Maximum {
 // their second operand. The kernels' quick extremes use them, and check for
 // both cases (kernels::least and kernels::greatest).
 template <typename Exact>
-struct Unordered {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = false;
-
+struct Unordered : ExactBinary {
     template <typename T>
     static constexpr T identity() noexcept {
         return Exact::template identity<T>();
@@ -764,13 +740,7 @@ struct Unordered {
 //
 // |x|: floating point clears the sign bit, NaN's too; signed integers wrap,
 // so that |MIN| is MIN; unsigned values and bool are their own magnitude.
-struct Absolute {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = true;
-
+struct Absolute : ExactUnary {
     template <typename T>
     static T element(T value, T /*ignored*/ = T()) noexcept {
         if constexpr (std::is_floating_point_v<T>) {
@@ -801,13 +771,7 @@ struct Absolute {
 };
 
 // Floating point only, as are the rest: the header refuses integer vectors.
-struct SquareRoot {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = true;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = true;
-
+struct SquareRoot : RoundedUnary {
     template <typename T>
     static T element(T value, T /*ignored*/ = T()) noexcept {
         return std::sqrt(value);
@@ -832,198 +796,92 @@ struct SquareRoot {
 #endif
 };
 
-// The functions that the C library computes: no lanes, so that every kernel
-// calls the same std:: function for every element. Each states its
-// properties; only the lanes, which none has, are shared.
-struct NoLanes {
+// The functions that the C library computes, one template: no lanes, so
+// that every kernel calls the same std:: function for every element. pow
+// and atan2 take two operands, the rest one and ignore the second.
+enum class Library {
+    exp,
+    log,
+    log10,
+    sin,
+    cos,
+    tan,
+    asin,
+    acos,
+    atan,
+    sinh,
+    cosh,
+    tanh,
+    pow,
+    atan2
+};
+
+template <Library Function>
+struct LibraryFunction : std::conditional_t<Function == Library::pow || Function == Library::atan2,
+                                            LibraryBinary, LibraryUnary> {
+    template <typename T>
+    static T element(T lhs, [[maybe_unused]] T rhs = T()) noexcept {
+        if constexpr (Function == Library::exp) {
+            return std::exp(lhs);
+        } else if constexpr (Function == Library::log) {
+            return std::log(lhs);
+        } else if constexpr (Function == Library::log10) {
+            return std::log10(lhs);
+        } else if constexpr (Function == Library::sin) {
+            return std::sin(lhs);
+        } else if constexpr (Function == Library::cos) {
+            return std::cos(lhs);
+        } else if constexpr (Function == Library::tan) {
+            return std::tan(lhs);
+        } else if constexpr (Function == Library::asin) {
+            return std::asin(lhs);
+        } else if constexpr (Function == Library::acos) {
+            return std::acos(lhs);
+        } else if constexpr (Function == Library::atan) {
+            return std::atan(lhs);
+        } else if constexpr (Function == Library::sinh) {
+            return std::sinh(lhs);
+        } else if constexpr (Function == Library::cosh) {
+            return std::cosh(lhs);
+        } else if constexpr (Function == Library::tanh) {
+            return std::tanh(lhs);
+        } else if constexpr (Function == Library::pow) {
+            return std::pow(lhs, rhs);
+        } else {
+            static_assert(Function == Library::atan2);
+            return std::atan2(lhs, rhs);
+        }
+    }
+
 #if NUMERIC_VECTOR_DETAIL_AVX2
     template <typename T>
     static constexpr bool has_lanes = false;
 #endif
 };
 
-struct Exponential : NoLanes {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = true;
-
-    template <typename T>
-    static T element(T value, T /*ignored*/ = T()) noexcept {
-        return std::exp(value);
-    }
-};
-struct Logarithm : NoLanes {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = true;
-
-    template <typename T>
-    static T element(T value, T /*ignored*/ = T()) noexcept {
-        return std::log(value);
-    }
-};
-struct DecimalLogarithm : NoLanes {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = true;
-
-    template <typename T>
-    static T element(T value, T /*ignored*/ = T()) noexcept {
-        return std::log10(value);
-    }
-};
-struct Sine : NoLanes {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = true;
-
-    template <typename T>
-    static T element(T value, T /*ignored*/ = T()) noexcept {
-        return std::sin(value);
-    }
-};
-struct Cosine : NoLanes {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = true;
-
-    template <typename T>
-    static T element(T value, T /*ignored*/ = T()) noexcept {
-        return std::cos(value);
-    }
-};
-struct Tangent : NoLanes {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = true;
-
-    template <typename T>
-    static T element(T value, T /*ignored*/ = T()) noexcept {
-        return std::tan(value);
-    }
-};
-struct ArcSine : NoLanes {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = true;
-
-    template <typename T>
-    static T element(T value, T /*ignored*/ = T()) noexcept {
-        return std::asin(value);
-    }
-};
-struct ArcCosine : NoLanes {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = true;
-
-    template <typename T>
-    static T element(T value, T /*ignored*/ = T()) noexcept {
-        return std::acos(value);
-    }
-};
-struct ArcTangent : NoLanes {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = true;
-
-    template <typename T>
-    static T element(T value, T /*ignored*/ = T()) noexcept {
-        return std::atan(value);
-    }
-};
-struct HyperbolicSine : NoLanes {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = true;
-
-    template <typename T>
-    static T element(T value, T /*ignored*/ = T()) noexcept {
-        return std::sinh(value);
-    }
-};
-struct HyperbolicCosine : NoLanes {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = true;
-
-    template <typename T>
-    static T element(T value, T /*ignored*/ = T()) noexcept {
-        return std::cosh(value);
-    }
-};
-struct HyperbolicTangent : NoLanes {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = true;
-
-    template <typename T>
-    static T element(T value, T /*ignored*/ = T()) noexcept {
-        return std::tanh(value);
-    }
-};
-struct Power : NoLanes {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = false;
-
-    template <typename T>
-    static T element(T base, T exponent) noexcept {
-        return std::pow(base, exponent);
-    }
-};
-struct ArcTangent2 : NoLanes {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = false;
-
-    template <typename T>
-    static T element(T y, T x) noexcept {
-        return std::atan2(y, x);
-    }
-};
+using Exponential = LibraryFunction<Library::exp>;
+using Logarithm = LibraryFunction<Library::log>;
+using DecimalLogarithm = LibraryFunction<Library::log10>;
+using Sine = LibraryFunction<Library::sin>;
+using Cosine = LibraryFunction<Library::cos>;
+using Tangent = LibraryFunction<Library::tan>;
+using ArcSine = LibraryFunction<Library::asin>;
+using ArcCosine = LibraryFunction<Library::acos>;
+using ArcTangent = LibraryFunction<Library::atan>;
+using HyperbolicSine = LibraryFunction<Library::sinh>;
+using HyperbolicCosine = LibraryFunction<Library::cosh>;
+using HyperbolicTangent = LibraryFunction<Library::tanh>;
+using Power = LibraryFunction<Library::pow>;
+using ArcTangent2 = LibraryFunction<Library::atan2>;
 
 // An operation with its operands swapped, for a scalar on the left: s - a
 // is Reversed<Subtract> of a's elements with s. It divides by the operand
 // that the operation divides by, now on the other side.
 template <typename Operation>
-struct Reversed {
-    static constexpr Divisor divisor = Operation::divisor == Divisor::rhs   ? Divisor::lhs
-                                       : Operation::divisor == Divisor::lhs ? Divisor::rhs
-                                                                            : Divisor::none;
-    static constexpr bool product = Operation::product;
-    static constexpr bool rounds = Operation::rounds;
-    static constexpr bool integer_only = Operation::integer_only;
-    static constexpr bool unary = Operation::unary;
-
+struct Reversed : Properties<Operation::divisor == Divisor::rhs   ? Divisor::lhs
+                             : Operation::divisor == Divisor::lhs ? Divisor::rhs
+                                                                  : Divisor::none,
+                             Operation::product, Operation::rounds, Operation::unary> {
     template <typename T>
     static constexpr T element(T value, T scalar) noexcept {
         return Operation::element(scalar, value);
@@ -1048,14 +906,9 @@ struct Reversed {
 #endif
 };
 
-// The left operand as it is: the terms of sum(), min() and max().
-struct Left {
-    static constexpr Divisor divisor = Divisor::none;
-    static constexpr bool product = false;
-    static constexpr bool rounds = false;
-    static constexpr bool integer_only = false;
-    static constexpr bool unary = true;
-
+// The identity term: each element as it is, the terms of sum(), min() and
+// max().
+struct Unchanged : ExactUnary {
     template <typename T>
     static constexpr T element(T lhs, T /*rhs*/ = T()) noexcept {
         return lhs;
@@ -1074,9 +927,9 @@ struct Left {
 
 // The layer's questions, each answered by the operation's own members.
 
-// Whether Operation applies to T. It reads every property, so that the
+// Whether Operation states its properties. It reads every one, so that the
 // layer, which asserts it in every kernel entry, does not compile with an
-// operation that leaves one out.
+// operation that states none.
 template <typename Operation, typename T>
 constexpr bool check() noexcept {
     static_assert(std::is_same_v<decltype(Operation::divisor), const Divisor>,
@@ -1084,9 +937,7 @@ constexpr bool check() noexcept {
     static_assert(std::is_same_v<decltype(Operation::product), const bool>, "product: a bool");
     static_assert(std::is_same_v<decltype(Operation::rounds), const bool>, "rounds: a bool");
     static_assert(std::is_same_v<decltype(Operation::unary), const bool>, "unary: a bool");
-    static_assert(std::is_same_v<decltype(Operation::integer_only), const bool>,
-                  "integer_only: a bool");
-    return !Operation::integer_only || wraps<T>;
+    return std::is_arithmetic_v<T>;
 }
 
 // Whether an operation's result, followed by an addition, is one that a

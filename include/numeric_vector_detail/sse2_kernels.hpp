@@ -107,20 +107,26 @@ NUMERIC_VECTOR_DETAIL_SSE2_TARGET void apply(T* result, const T* lhs, Rhs rhs, i
     }
 }
 
-template <typename Operation, typename T>
-void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
-    apply<Operation>(result, lhs, rhs, n);
-}
+// The family of loops, as the kernel choice (kernels.hpp) takes it: vectors
+// only, as reductions on these builds keep to the portable loops.
+struct Loops {
+    static constexpr const char* name = "sse2";
 
-template <typename Operation, typename T>
-void combine_in_place(T* target, const T* operand, int n) noexcept {
-    apply<Operation>(target, target, operand, n);
-}
+    template <typename Operation, typename T>
+    static void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
+        apply<Operation>(result, lhs, rhs, n);
+    }
 
-template <typename Operation, typename T>
-void map(T* result, const T* source, T scalar, int n) noexcept {
-    apply<Operation>(result, source, scalar, n);
-}
+    template <typename Operation, typename T>
+    static void combine_in_place(T* target, const T* operand, int n) noexcept {
+        apply<Operation>(target, target, operand, n);
+    }
+
+    template <typename Operation, typename T>
+    static void map(T* result, const T* source, T scalar, int n) noexcept {
+        apply<Operation>(result, source, scalar, n);
+    }
+};
 
 }  // namespace detail::sse2_kernels
 NUMERIC_VECTOR_DETAIL_END_NAMESPACE

@@ -122,12 +122,6 @@ char* format_element(char* p, T value, int precision) noexcept {
     }
 }
 
-// Elements with their spaces, formatted into a local chunk and written a
-// chunk at a time. Non-finite values take the stream's insertion, whose text
-// for NaN differs between C libraries. Where the buffer takes less than a
-// whole chunk, the elements are formatted again to find the one it failed
-// in: from there on the stream's insertion, on a bad stream, sets the bits
-// that it sets and writes nothing.
 // A precision as the int it is once checked to be small: std::streamsize is
 // int on 32-bit targets, where a cast would be a useless one.
 template <typename Integer>
@@ -139,6 +133,36 @@ constexpr int as_int(Integer value) noexcept {
     }
 }
 
+// Text formatted into a local chunk and written through the stream's buffer
+// a chunk at a time: whenever the room left might not hold one more
+// element's text, and at the end. The writer keeps the position in the
+// chunk, which stays in a register so.
+class Chunk {
+public:
+    [[nodiscard]] char* start() noexcept { return text.data(); }
+    [[nodiscard]] const char* start() const noexcept { return text.data(); }
+
+    // Whether the room before `p` might not hold one more element's text.
+    [[nodiscard]] bool full(const char* p) const noexcept {
+        return start() + text.size() - p <= max_element_text;
+    }
+
+    // Writes the chunk up to `p`: how many bytes the buffer took.
+    std::streamsize put(std::ostream& output, const char* p) {
+        const std::streamsize size = p - start();
+        return size == 0 ? 0 : put_text(*output.rdbuf(), start(), size);
+    }
+
+private:
+    // Written before it is read, so not zeroed: see its holders.
+    std::array<char, 1024> text;
+};
+
+// Elements with their spaces, in chunks. Non-finite values take the stream's
+// insertion, whose text for NaN differs between C libraries. Where the
+// buffer takes less than a whole chunk, the elements are formatted again to
+// find the one it failed in: from there on the stream's insertion, on a bad
+// stream, sets the bits that it sets and writes nothing.
 template <typename T>
 class ChunkWriter {
 public:
@@ -148,15 +172,15 @@ public:
         : output(stream), precision(digits), pending(first), end(last) {}
 
     void write() {
-        char* p = text.data();
+        char* p = chunk.start();
         for (const T* element = pending; element != end; ++element) {
-            if (text.data() + text.size() - p <= max_element_text) {
+            if (chunk.full(p)) {
                 if (!flush(p, element)) return;
-                p = text.data();
+                p = chunk.start();
             }
             if (!is_finite(*element)) {
                 if (!flush(p, element)) return;
-                p = text.data();
+                p = chunk.start();
                 output << *element << " ";
                 pending = element + 1;
                 if (!output.good()) return insert_each(output, pending, end);
@@ -181,8 +205,8 @@ private:
     // Writes the chunk, which holds pending..next; false if the buffer
     // failed, after the stream's insertion has taken the rest.
     bool flush(const char* chunkEnd, const T* next) {
-        const std::streamsize size = chunkEnd - text.data();
-        const std::streamsize put = size == 0 ? 0 : put_text(*output.rdbuf(), text.data(), size);
+        const std::streamsize size = chunkEnd - chunk.start();
+        const std::streamsize put = chunk.put(output, chunkEnd);
         if (put == size) {
             pending = next;
             return true;
@@ -210,7 +234,7 @@ private:
     int precision;
     const T* pending;  // the first element not yet written
     const T* end;
-    std::array<char, 1024> text;
+    Chunk chunk;
 };
 
 // `os << v`: each element then a space, exactly as inserting them one by one
@@ -272,20 +296,18 @@ std::ostream& write_line(std::ostream& output, const T* first, const T* last) {
     const std::ostream::sentry ready(output);
     if (!ready) return output;
     output.width(0);
-    // Written before it is read: no zeros to fill on every call.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init,hicpp-member-init)
-    std::array<char, 1024> text;
-    char* p = std::to_chars(text.data(), text.data() + text.size(), last - first).ptr;
-    const auto flush = [&output, &text](const char* end) {
-        const std::streamsize size = end - text.data();
-        const bool whole = put_text(*output.rdbuf(), text.data(), size) == size;
+    Chunk chunk;
+    char* p = std::to_chars(chunk.start(), chunk.start() + max_element_text, last - first).ptr;
+    const auto flush = [&output, &chunk](const char* end) {
+        const bool whole = chunk.put(output, end) == end - chunk.start();
         if (!whole) output.setstate(std::ios_base::badbit);
         return whole;
     };
     for (; first != last; ++first) {
-        if (text.data() + text.size() - p <= max_element_text) {
+        if (chunk.full(p)) {
             if (!flush(p)) return output;
-            p = text.data();
+            p = chunk.start();
         }
         *p++ = ' ';
         p = format_exact(p, *first);

@@ -1,4 +1,5 @@
-// Converting the text format's tokens: each token of a line gives what
+// Reading the text format's lines (LineTokens) and converting their tokens:
+// each token of a line gives what
 // formatted extraction from a stream over that token alone gives. Plain
 // decimals, by far the most common tokens, are read straight from the line,
 // without the stream's set-up per token; everything else goes to the stream.
@@ -17,6 +18,7 @@
 #include <locale>
 #include <optional>
 #include <streambuf>
+#include <string>
 #include <type_traits>
 
 #include "config.hpp"
@@ -225,6 +227,53 @@ inline bool streams_take_classic_locale() {
     return std::locale() == classic;
 }
 
+// Which conversions a line's decimals take where the exact path (one exact
+// operation) cannot give them, found once per line: a program may change the
+// locales, the rounding direction or the x87 unit's mode in between. Only
+// decimals (double) take any; the stream takes whatever they leave.
+//
+//   to nearest | stream ignores  | x87 precision    | exact | from_chars   | x87         | strtod
+//              | the direction   | affects library  |       |              |             |
+//   -----------+-----------------+------------------+-------+--------------+-------------+-------------
+//   yes        | either          | either           | yes   | where it     | where       | where
+//              |                 |                  |       | rounds       | from_chars  |
+//              from_chars |                 |                  |       | correctly    | does not(1)
+//              | does not(2)
+//   no         | no              | either           | yes   | no           | (1)         | (2)
+//   no         | yes             | yes              | no    | no           | (1)         | (2)
+//   no         | yes             | no               | no    | no           | no          | no
+//
+// (1) where the x87 unit runs at extended precision, to nearest; (2) where
+// the C library's strtod is the stream's own conversion. std::from_chars
+// rounds to nearest in every direction, the stream only where it ignores
+// the direction; one exact operation follows the direction, as the stream
+// does but where it ignores it. In the last row the stream decides: 64-bit
+// MinGW-w64's C library follows the direction; 32-bit MinGW-w64's, which
+// the reader runs at the x87 unit's full precision, rounds as its stream
+// does, and it is what gives the stream's answer at any precision.
+struct DecimalRoute {
+    bool exact = false;
+    bool charconv = false;
+    bool x87 = false;
+    bool library = false;
+};
+
+template <typename T>
+DecimalRoute decimal_route() {
+    DecimalRoute route;
+    if constexpr (std::is_same_v<T, double>) {
+        const bool nearest = std::fegetround() == FE_TONEAREST;
+        const bool streamDecides = config::stream_ignores_rounding_direction && !nearest &&
+                                   !config::x87_precision_affects_library;
+        route.exact = !config::stream_ignores_rounding_direction || nearest;
+        route.charconv = config::from_chars_rounds_correctly && nearest;
+        route.x87 = !config::from_chars_rounds_correctly && !streamDecides &&
+                    decimal_fallbacks::x87_extended_and_nearest();
+        route.library = !route.charconv && !streamDecides && decimal_fallbacks::strtod_applies();
+    }
+    return route;
+}
+
 // Converts the token at the start of a line's rest, ending at the next space
 // or the line's end, into `value` the way formatted extraction from a stream
 // over that token alone does. Returns the token's end. Where that extraction
@@ -307,7 +356,7 @@ private:
         const char* const tokenEnd = decimal.scan(begin);
         if (tokenEnd == nullptr || !ends_token(tokenEnd, end)) return nullptr;
         double exactValue = 0;
-        if (exact && decimal.exact(exactValue)) {
+        if (route.exact && decimal.exact(exactValue)) {
             value = exactValue;
             return tokenEnd;
         }
@@ -319,42 +368,81 @@ private:
     NUMERIC_VECTOR_DETAIL_NOINLINE bool convert_inexact(const Decimal& decimal, const char* begin,
                                                         const char* end,
                                                         double& value) const noexcept {
-        if (charconv && decimal_fallbacks::from_chars(begin, end, value)) return true;
+        if (route.charconv && decimal_fallbacks::from_chars(begin, end, value)) return true;
         double magnitude = 0;
-        if (x87 && decimal.complete &&
+        if (route.x87 && decimal.complete &&
             decimal_fallbacks::x87_convert(decimal.mantissa, decimal.scale, magnitude)) {
             value = decimal.negative ? -magnitude : magnitude;
             return true;
         }
-        return library && decimal_fallbacks::strtod(begin, end, value);
+        return route.library && decimal_fallbacks::strtod(begin, end, value);
     }
 
     std::optional<TokenStream> fallback;
-    // Which direct conversions apply, found once per line: a program may
-    // change the locales or the x87 unit's mode in between. Only decimals
-    // need more than `plain`.
-    static constexpr bool reads_decimals = std::is_same_v<T, double>;
     bool plain;
-    // The rounding direction is the default one, to nearest. std::from_chars
-    // rounds so in every direction, the stream only where it ignores them.
-    bool nearest = reads_decimals && std::fegetround() == FE_TONEAREST;
-    // Where the stream ignores the direction and it is not to nearest, the
-    // tokens the exact path leaves go to the stream itself: 64-bit MinGW-w64's
-    // C library conversion follows the direction. 32-bit MinGW-w64's, which
-    // the reader runs at the x87 unit's full precision, rounds as its stream
-    // does, and it is what gives the stream's answer at any precision.
-    bool stream_decides = config::stream_ignores_rounding_direction && !nearest &&
-                          !config::x87_precision_affects_library;
-    // One exact operation follows the rounding direction, as the stream does
-    // except where it rounds to nearest in every direction.
-    bool exact = reads_decimals && (!config::stream_ignores_rounding_direction || nearest);
-    bool charconv = reads_decimals && config::from_chars_rounds_correctly && nearest;
-    bool x87 = reads_decimals && !config::from_chars_rounds_correctly && !stream_decides &&
-               decimal_fallbacks::x87_extended_and_nearest();
-    // The C library's conversion, the stream's own, for what std::from_chars
-    // may not give: it follows the direction as the stream does.
-    bool library = reads_decimals && !charconv && !stream_decides &&
-                   decimal_fallbacks::strtod_applies();
+    DecimalRoute route = decimal_route<T>();
+};
+
+// One line of the text format, read whole: the declared element count, then
+// one element per token, separated by single spaces. Every token after the
+// count is one element, whether or not it holds a number, so the final
+// length is known before anything is stored.
+class LineTokens {
+public:
+    explicit LineTokens(std::istream& input)
+        : text(line_of(input)),
+          plain(streams_take_classic_locale()),
+          cursor(text.data()),
+          end(cursor + text.size()) {
+        // A token that leaves the size at -1 (an empty one, say) does not
+        // end the search for it.
+        TokenConverter<int> sizeConverter(plain);
+        while (count == -1 && cursor != end) cursor = next(sizeConverter(cursor, end, count));
+        if (cursor != end) tokens = count_spaces(cursor, end) + (end[-1] == ' ' ? 0 : 1);
+    }
+
+    // Whether the count is what a vector of `held` elements reaches with one
+    // more for each token: a mismatch fails before asking for storage the
+    // line could never fill.
+    [[nodiscard]] bool declares(int held) const noexcept {
+        const auto finalLength = static_cast<std::uint64_t>(held) + tokens;
+        return count >= 0 && static_cast<std::uint64_t>(count) == finalLength;
+    }
+
+    [[nodiscard]] int size() const noexcept { return count; }
+
+    // The tokens into elements[held] to elements[size() - 1], which declares()
+    // has found they fill exactly: the count bounds the loop, so no write
+    // passes the storage.
+    template <typename T>
+    void convert(T* elements, int held) {
+        TokenConverter<T> elementConverter(plain);
+        for (int at = held; at < count; ++at) {
+            T& element = elements[at];
+            element = T();  // stays zero where the token holds nothing to extract
+            cursor = next(elementConverter(cursor, end, element));
+        }
+    }
+
+private:
+    static std::string line_of(std::istream& input) {
+        std::string read;
+        std::getline(input, read);
+        return read;
+    }
+
+    // Each space ends the token before it; what follows a final space is no
+    // token.
+    [[nodiscard]] const char* next(const char* tokenEnd) const noexcept {
+        return tokenEnd == end ? end : tokenEnd + 1;
+    }
+
+    std::string text;
+    bool plain;
+    const char* cursor;
+    const char* end;
+    int count = -1;
+    std::size_t tokens = 0;
 };
 
 }  // namespace detail
