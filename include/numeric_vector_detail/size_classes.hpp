@@ -81,6 +81,12 @@ struct Bin {
     unsigned char blocks;
 };
 
+// A thread's bins hold at most four blocks a class, 256 KiB in all: a limit
+// per class keeps blocks of one size, freed in a burst, from taking the room
+// of every other.
+constexpr int blocks_per_class = 4;
+constexpr std::size_t held_bytes_limit = std::size_t{256} << 10;
+
 }  // namespace detail::blocks
 NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 

@@ -16,11 +16,6 @@
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail::blocks {
 
-// A limit per small class keeps blocks of one size, freed in a burst, from
-// taking the room of every other.
-constexpr int blocks_per_class = 4;
-constexpr std::size_t held_bytes_limit = std::size_t{256} << 10;
-
 struct ThreadCache {
     enum Phase : unsigned char { unused, open, closed };
     std::array<Bin, class_count> bins;
