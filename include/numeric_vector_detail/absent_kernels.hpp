@@ -14,6 +14,9 @@ namespace detail::absent_kernels {
 template <typename Operation, typename T>
 constexpr bool handles = false;
 
+template <typename Terms>
+constexpr bool handles_terms = false;
+
 constexpr bool available() noexcept { return false; }
 
 struct Loops {
@@ -28,8 +31,12 @@ struct Loops {
     template <typename Operation, typename T>
     static void map(T* /*result*/, const T* /*source*/, T /*scalar*/, int /*n*/) noexcept {}
 
-    template <typename Combine, typename Term, typename T>
-    static T reduce(const T* /*lhs*/, const T* /*rhs*/, int /*n*/) noexcept {
+    template <typename T, typename Terms>
+    static void evaluate(T* /*result*/, const Terms& /*terms*/, int /*n*/, bool /*fresh*/) noexcept {
+    }
+
+    template <typename Combine, typename T, typename Terms>
+    static T reduce(const Terms& /*terms*/, int /*n*/) noexcept {
         return T();
     }
 

@@ -21,6 +21,7 @@
 #include "baseline_kernels.hpp"
 #include "config.hpp"
 #include "operations.hpp"
+#include "terms.hpp"
 
 #if NUMERIC_VECTOR_DETAIL_AVX2
 #include <immintrin.h>
@@ -43,45 +44,11 @@ inline bool available() noexcept {
 template <typename T>
 constexpr int lanes = static_cast<int>(sizeof(__m256i) / sizeof(T));
 
-template <typename T>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i load(const T* from) noexcept {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-}
-
 using operations::lanes::broadcast;
-
-// Elements of 4 and 8 bytes, which floating point has, load and store the
-// last few lanes of a vector under a mask. Integers of 1 and 2 bytes, which
-// have no masked loads, take their last elements from the element
-// function: integer results have no rounding that could differ.
-template <typename T>
-constexpr bool masked_ends = sizeof(T) == 4 || sizeof(T) == 8;
-
-// All ones in the first `count` lanes.
-template <typename T>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i first_lanes(int count) noexcept {
-    if constexpr (sizeof(T) == 4) {
-        return _mm256_cmpgt_epi32(_mm256_set1_epi32(count),
-                                  _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    } else {
-        return _mm256_cmpgt_epi64(_mm256_set1_epi64x(count), _mm256_setr_epi64x(0, 1, 2, 3));
-    }
-}
-
-// The `count` elements at `from`, fewer than a register holds, then
-// `padding`; nothing past them is read.
-template <typename T>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i load_first(const T* from, int count,
-                                                            T padding) noexcept {
-    const __m256i mask = first_lanes<T>(count);
-    __m256i loaded{};
-    if constexpr (sizeof(T) == 4) {
-        loaded = _mm256_maskload_epi32(reinterpret_cast<const int*>(from), mask);
-    } else {
-        loaded = _mm256_maskload_epi64(reinterpret_cast<const long long*>(from), mask);
-    }
-    return _mm256_blendv_epi8(broadcast(padding), loaded, mask);
-}
+using terms::first_lanes;
+using terms::load;
+using terms::load_first;
+using terms::masked_ends;
 
 template <typename T>
 NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline void store_first(T* to, int count,
@@ -93,42 +60,15 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline void store_first(T* to, int count,
     }
 }
 
-// The second operand of the writing loop: a vector's elements, or a scalar
-// in every lane (which the loop broadcasts once).
+// Whether every operation of a term has lanes for T.
 template <typename T>
-struct Scalar {
-    T value;
+struct Lanes {
+    template <typename Operation>
+    struct Of : std::bool_constant<handles<Operation, T>> {};
 };
-
-template <typename T>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i operand_lanes(const T* operand, int i) noexcept {
-    return load(operand + i);
-}
-template <typename T>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i operand_lanes(Scalar<T> operand,
-                                                               int /*i*/) noexcept {
-    return broadcast(operand.value);
-}
-// Operands past the end are 1, which no operation traps or raises a
-// floating-point exception on.
-template <typename T>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i operand_first(const T* operand, int i,
-                                                               int count) noexcept {
-    return load_first(operand + i, count, T(1));
-}
-template <typename T>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i operand_first(Scalar<T> operand, int /*i*/,
-                                                               int /*count*/) noexcept {
-    return broadcast(operand.value);
-}
-template <typename T>
-constexpr T operand_element(const T* operand, int i) noexcept {
-    return operand[i];
-}
-template <typename T>
-constexpr T operand_element(Scalar<T> operand, int /*i*/) noexcept {
-    return operand.value;
-}
+template <typename Terms>
+constexpr bool handles_terms =
+    Terms::template all<Lanes<typename Terms::Element>::template Of>;
 
 // Streaming (non-temporal) stores write whole lines past the caches, which
 // saves reading each destination line first; `to` is 32-byte aligned
@@ -142,35 +82,28 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline void store_lanes(void* to, __m256i valu
     }
 }
 
-// result[i] = op(lhs[i], rhs at i), four registers at a time, which measured
-// fastest. `result` may be `lhs` itself, or `rhs`: each step loads before it
-// stores.
-template <typename Operation, bool Streaming, typename T, typename Rhs>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET void apply_in_steps(T* result, const T* lhs, Rhs rhs,
+// result[i] = terms at i, four registers at a time, which measured fastest.
+// `result` may be any operand's storage: each step loads before it stores.
+template <bool Streaming, typename T, typename Terms>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET void apply_in_steps(T* result, const Terms& terms,
                                                       int n) noexcept {
     constexpr int width = lanes<T>;
-    const auto resultAt = [=](int at) NUMERIC_VECTOR_DETAIL_AVX2_TARGET {
-        return Operation::template lanes<T>(load(lhs + at), operand_lanes(rhs, at));
-    };
     int i = 0;
     for (; n - i >= 4 * width; i += 4 * width) {
-        const __m256i result0 = resultAt(i);
-        const __m256i result1 = resultAt(i + width);
-        const __m256i result2 = resultAt(i + 2 * width);
-        const __m256i result3 = resultAt(i + 3 * width);
+        const __m256i result0 = terms.lanes(i);
+        const __m256i result1 = terms.lanes(i + width);
+        const __m256i result2 = terms.lanes(i + 2 * width);
+        const __m256i result3 = terms.lanes(i + 3 * width);
         store_lanes<Streaming>(result + i, result0);
         store_lanes<Streaming>(result + i + width, result1);
         store_lanes<Streaming>(result + i + 2 * width, result2);
         store_lanes<Streaming>(result + i + 3 * width, result3);
     }
-    for (; n - i >= width; i += width) store_lanes<Streaming>(result + i, resultAt(i));
+    for (; n - i >= width; i += width) store_lanes<Streaming>(result + i, terms.lanes(i));
     if constexpr (masked_ends<T>) {
-        if (i < n)
-            store_first(result + i, n - i,
-                        Operation::template lanes<T>(load_first(lhs + i, n - i, T(1)),
-                                                     operand_first(rhs, i, n - i)));
+        if (i < n) store_first(result + i, n - i, terms.first_lanes(i, n - i));
     } else {
-        for (; i < n; ++i) result[i] = Operation::element(lhs[i], operand_element(rhs, i));
+        for (; i < n; ++i) result[i] = terms.element(i);
     }
     // The streamed lines are seen by every thread before anything after.
     if constexpr (Streaming) _mm_sfence();
@@ -183,13 +116,14 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET void apply_in_steps(T* result, const T* lhs, R
 // ceiling.
 constexpr std::size_t streaming_bytes = std::size_t{4} << 20;
 
-template <typename Operation, typename T, typename Rhs>
-void write_new(T* result, const T* lhs, Rhs rhs, int n) noexcept {
+// Into storage that no operand shares.
+template <typename T, typename Terms>
+void write_new(T* result, const Terms& terms, int n) noexcept {
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(T);
     if (bytes >= streaming_bytes)
-        apply_in_steps<Operation, true>(result, lhs, rhs, n);
+        apply_in_steps<true>(result, terms, n);
     else
-        apply_in_steps<Operation, false>(result, lhs, rhs, n);
+        apply_in_steps<false>(result, terms, n);
 }
 
 // The lanes of a register of partial results, halved as
@@ -239,63 +173,67 @@ struct Loops {
     // `result` shares no storage with the operands; they may share theirs.
     template <typename Operation, typename T>
     static void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
-        write_new<Operation>(result, lhs, rhs, n);
+        write_new(result, terms::apply<Operation>(terms::operand(lhs), terms::operand(rhs)), n);
     }
 
     // An operation in place is one with the target as its left operand.
     template <typename Operation, typename T>
     static void combine_in_place(T* target, const T* operand, int n) noexcept {
-        apply_in_steps<Operation, false>(target, target, operand, n);
+        apply_in_steps<false>(
+            target, terms::apply<Operation>(terms::operand(target), terms::operand(operand)), n);
     }
 
     // `result` either is `source` itself or shares no storage with it.
     template <typename Operation, typename T>
     static void map(T* result, const T* source, T scalar, int n) noexcept {
-        const Scalar<T> operand{scalar};
+        const auto terms = terms::apply<Operation>(terms::operand(source), terms::operand(scalar));
         if (result == source)
-            apply_in_steps<Operation, false>(result, source, operand, n);
+            apply_in_steps<false>(result, terms, n);
         else
-            write_new<Operation>(result, source, operand, n);
+            write_new(result, terms, n);
     }
 
-    // The reduction by Combine of the terms Term(lhs[i], rhs[i]), in the order
-    // that operations::partial_results describes. Four registers hold the
+    // result[i] = terms at i. `fresh`: `result` is new storage, which no
+    // operand shares.
+    template <typename T, typename Terms>
+    static void evaluate(T* result, const Terms& terms, int n, bool fresh) noexcept {
+        if (fresh)
+            write_new(result, terms, n);
+        else
+            apply_in_steps<false>(result, terms, n);
+    }
+
+    // The reduction by Combine of the terms, in the order that
+    // operations::partial_results describes. Four registers hold the
     // partial results: register j takes the j-th register of terms of every
     // step, so that its lane l holds partial result j * lanes + l.
-    template <typename Combine, typename Term, typename T>
-    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static T reduce(const T* lhs, const T* rhs, int n) noexcept {
+    template <typename Combine, typename T, typename Terms>
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static T reduce(const Terms& terms, int n) noexcept {
         constexpr int width = lanes<T>;
         static_assert(!std::is_floating_point_v<T> || 4 * width == operations::partial_results<T>,
                       "the order the baseline keeps");
         const T identity = Combine::template identity<T>();
-        const auto termAt = [&](int at) NUMERIC_VECTOR_DETAIL_AVX2_TARGET {
-            __m256i term = Term::template lanes<T>(load(lhs + at), load(rhs + at));
-            if constexpr (operations::fusable<Term, T>) __asm__("" : "+x"(term));
-            return term;
-        };
         __m256i partial0 = broadcast(identity);
         __m256i partial1 = partial0;
         __m256i partial2 = partial0;
         __m256i partial3 = partial0;
         int i = 0;
         for (; n - i >= 4 * width; i += 4 * width) {
-            partial0 = Combine::template lanes<T>(partial0, termAt(i));
-            partial1 = Combine::template lanes<T>(partial1, termAt(i + width));
-            partial2 = Combine::template lanes<T>(partial2, termAt(i + 2 * width));
-            partial3 = Combine::template lanes<T>(partial3, termAt(i + 3 * width));
+            partial0 = Combine::template lanes<T>(partial0, terms.lanes(i));
+            partial1 = Combine::template lanes<T>(partial1, terms.lanes(i + width));
+            partial2 = Combine::template lanes<T>(partial2, terms.lanes(i + 2 * width));
+            partial3 = Combine::template lanes<T>(partial3, terms.lanes(i + 3 * width));
         }
         // What is left goes to the registers in turn, the last one in part.
         const auto takeRest = [&](__m256i& partial) NUMERIC_VECTOR_DETAIL_AVX2_INLINE {
             if (n - i >= width) {
-                partial = Combine::template lanes<T>(partial, termAt(i));
+                partial = Combine::template lanes<T>(partial, terms.lanes(i));
                 i += width;
             } else if constexpr (masked_ends<T>) {
                 if (i < n) {
                     // The lanes past the end take the identity as their term.
-                    __m256i term = Term::template lanes<T>(load_first(lhs + i, n - i, T(1)),
-                                                           load_first(rhs + i, n - i, T(1)));
-                    if constexpr (operations::fusable<Term, T>) __asm__("" : "+x"(term));
-                    term = _mm256_blendv_epi8(broadcast(identity), term, first_lanes<T>(n - i));
+                    const __m256i term = _mm256_blendv_epi8(
+                        broadcast(identity), terms.first_lanes(i, n - i), first_lanes<T>(n - i));
                     partial = Combine::template lanes<T>(partial, term);
                     i = n;
                 }
@@ -311,7 +249,7 @@ struct Loops {
         T result = first_element<T>(halve_lanes<Combine, T>(halves));
         // Integers of 1 and 2 bytes: their last elements, in any order.
         if constexpr (!masked_ends<T>) {
-            for (; i < n; ++i) result = Combine::element(result, Term::element(lhs[i], rhs[i]));
+            for (; i < n; ++i) result = Combine::element(result, terms.element(i));
         }
         return result;
     }

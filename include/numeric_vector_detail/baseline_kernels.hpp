@@ -12,30 +12,16 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <utility>
 
 #include "config.hpp"
 #include "operations.hpp"
+#include "terms.hpp"
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail {
-
-// Keeps `value`, a product, rounded to its type on its own: the compiler may
-// not fuse it with the addition that follows into one multiply-add, which
-// rounds once and so gives other bits. GCC fuses across statements under
-// -ffp-contract=fast, its default, and ignores #pragma STDC FP_CONTRACT; a
-// value that may have changed in memory is one it cannot fuse.
-// Other compilers do not fuse across statements unless told to.
-#if defined(__GNUC__) || defined(__clang__)
-template <typename Value>
-inline void keep_rounded(Value& value) noexcept {
-    __asm__("" : "+m"(value));
-}
-#else
-template <typename Value>
-inline void keep_rounded(Value& /*value*/) noexcept {}
-#endif
 
 namespace baseline_kernels {
 
@@ -81,16 +67,11 @@ void self_block(T* target, std::integer_sequence<int, K...> /*block*/) noexcept 
 }
 
 // The partial results of a reduction take the terms of one block each.
-template <typename Combine, typename Term, typename T, int... K>
-void reduce_block(T* NUMERIC_VECTOR_DETAIL_RESTRICT partial, const T* lhs, const T* rhs,
+template <typename Combine, typename T, typename Terms, int... K>
+void reduce_block(T* NUMERIC_VECTOR_DETAIL_RESTRICT partial, const Terms& terms, int i,
                   std::integer_sequence<int, K...> /*block*/) noexcept {
-    if constexpr (operations::fusable<Term, T>) {
-        T terms[] = {Term::element(lhs[K], rhs[K])...};  // NOLINT(*-avoid-c-arrays)
-        keep_rounded(terms);
-        ((partial[K] = Combine::element(partial[K], terms[K])), ...);
-    } else {
-        ((partial[K] = Combine::element(partial[K], Term::element(lhs[K], rhs[K]))), ...);
-    }
+    const auto block = terms.template block<static_cast<int>(sizeof...(K))>(i);
+    ((partial[K] = Combine::element(partial[K], block[K])), ...);
 }
 
 // The family of loops, as the kernel choice (kernels.hpp) takes it.
@@ -134,24 +115,33 @@ struct Loops {
                 [=](int i) { result[i] = Operation::element(source[i], scalar); });
     }
 
-    // The reduction by Combine of the terms Term(lhs[i], rhs[i]), in the order
-    // that operations::partial_results describes.
-    template <typename Combine, typename Term, typename T>
-    static T reduce(const T* lhs, const T* rhs, int n) noexcept {
+    // result[i] = terms at i. Each block is formed whole before it is
+    // written, so `result` may be any operand's storage.
+    template <typename T, typename Terms>
+    static void evaluate(T* result, const Terms& terms, int n, bool /*fresh*/) noexcept {
+        in_blocks(
+            n,
+            [&](int i) {
+                const std::array<T, block_size> block = terms.template block<block_size>(i);
+                std::memcpy(result + i, block.data(), sizeof(block));
+            },
+            [&](int i) { result[i] = terms.element(i); });
+    }
+
+    // The reduction by Combine of the terms, in the order that
+    // operations::partial_results describes.
+    template <typename Combine, typename T, typename Terms>
+    static T reduce(const Terms& terms, int n) noexcept {
         constexpr int count = operations::partial_results<T>;
         using Partials = std::make_integer_sequence<int, count>;
         std::array<T, std::size_t{count}> storage{};
         T* const partial = storage.data();
         std::fill_n(partial, count, Combine::template identity<T>());
         int i = 0;
-        for (; n - i >= count; i += count)
-            reduce_block<Combine, Term>(partial, lhs + i, rhs + i, Partials());
+        for (; n - i >= count; i += count) reduce_block<Combine, T>(partial, terms, i, Partials());
         // Fewer than `count` are left, which the bound says to the compiler too.
-        for (int j = 0; j < n - i && j < count; ++j) {
-            T term = Term::element(lhs[i + j], rhs[i + j]);
-            if constexpr (operations::fusable<Term, T>) keep_rounded(term);
-            partial[j] = Combine::element(partial[j], term);
-        }
+        for (int j = 0; j < n - i && j < count; ++j)
+            partial[j] = Combine::element(partial[j], terms.element(i + j));
         for (int half = count / 2; half >= 1; half /= 2)
             for (int j = 0; j < half; ++j)
                 partial[j] = Combine::element(partial[j], partial[j + half]);

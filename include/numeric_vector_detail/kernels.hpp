@@ -21,6 +21,7 @@
 #include "config.hpp"
 #include "operations.hpp"
 #include "sse2_kernels.hpp"
+#include "terms.hpp"
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
 namespace detail::kernels {
@@ -36,6 +37,18 @@ inline auto with_loops(Run run) noexcept {
         if (avx2_kernels::available()) return run(avx2_kernels::Loops());
     }
     if constexpr (ElementWise && (sse2_kernels::handles<Operations, T> && ...)) {
+        if (sse2_kernels::available()) return run(sse2_kernels::Loops());
+    }
+    return run(baseline_kernels::Loops());
+}
+
+// The same choice for a term (terms.hpp), by the operations it applies.
+template <bool ElementWise, typename Terms, typename Run>
+inline auto with_loops_for(Run run) noexcept {
+    if constexpr (avx2_kernels::handles_terms<Terms>) {
+        if (avx2_kernels::available()) return run(avx2_kernels::Loops());
+    }
+    if constexpr (ElementWise && sse2_kernels::handles_terms<Terms>) {
         if (sse2_kernels::available()) return run(sse2_kernels::Loops());
     }
     return run(baseline_kernels::Loops());
@@ -158,6 +171,12 @@ NUMERIC_VECTOR_DETAIL_NOINLINE void map(T* result, const T* source, T scalar, in
         [=](auto loops) { decltype(loops)::template map<Operation>(result, source, scalar, n); });
 }
 
+template <typename T, typename Terms>
+NUMERIC_VECTOR_DETAIL_NOINLINE void evaluate(T* result, Terms terms, int n, bool fresh) noexcept {
+    with_loops_for<true, Terms>(
+        [&](auto loops) { decltype(loops)::evaluate(result, terms, n, fresh); });
+}
+
 }  // namespace long_vectors
 
 // result[i] = op(lhs[i], rhs[i]). `result` shares no storage with the
@@ -207,18 +226,56 @@ inline void call_each(T* result, const T* lhs, Rhs rhs, int n) noexcept {
         result[i] = Operation::element(lhs[i], baseline_kernels::operand_at(rhs, i));
 }
 
-// The reduction by Combine of the terms Term(lhs[i], rhs[i]), in the order
-// of operations::partial_results. A NaN result is numeric_limits' quiet
-// NaN, whichever NaN the arithmetic made, so that it too has the same bits
+// result[i] = terms at i (an expression's, expressions.hpp), in one pass.
+// `result` may be the storage of any operand that the terms read; `fresh`
+// says that it is new storage, which none of them reads. Short vectors are
+// worked inline, as the entries above work them, but for float and double on
+// builds whose arithmetic is x87, which SSE2 computes at every length.
+template <typename T, typename Terms>
+inline void evaluate(T* result, const Terms& terms, int n, bool fresh) noexcept {
+    if constexpr (!sse2_kernels::handles_terms<Terms>) {
+        if (static_cast<unsigned>(n) * sizeof(T) < 128) {
+            for (int i = 0; i < n; ++i) result[i] = terms.element(i);
+            return;
+        }
+    }
+    long_vectors::evaluate(result, terms, n, fresh);
+}
+
+// The reduction by Combine of the terms, in the order of
+// operations::partial_results. A NaN result is numeric_limits' quiet NaN,
+// whichever NaN the arithmetic made, so that it too has the same bits
 // everywhere.
-template <typename Combine, typename Term, typename T>
-T reduce(const T* lhs, const T* rhs, int n) noexcept {
-    const T result = with_loops<false, T, Combine, Term>(
-        [=](auto loops) { return decltype(loops)::template reduce<Combine, Term>(lhs, rhs, n); });
+template <typename Combine, typename T, typename Terms>
+T reduce_terms(const Terms& terms, int n) noexcept {
+    using Reduced = terms::Applied<Combine, Terms, Terms>;
+    const T result = with_loops_for<false, Reduced>(
+        [&](auto loops) { return decltype(loops)::template reduce<Combine, T>(terms, n); });
     if constexpr (std::is_floating_point_v<T>) {
         if (std::isnan(result)) return std::numeric_limits<T>::quiet_NaN();
     }
     return result;
+}
+
+// Whether a reduction of the terms runs on them directly. Builds whose
+// arithmetic is x87 keep their portable reductions' partial results wider
+// than float and double, so there the terms of such a reduction are first
+// written out, as their vector would be, and that is reduced.
+template <typename Terms>
+bool reduces_directly() noexcept {
+    if constexpr (sse2_kernels::handles_terms<Terms>) {
+        return avx2_kernels::handles_terms<terms::Applied<operations::Add, Terms, Terms>> &&
+               avx2_kernels::available();
+    } else {
+        return true;
+    }
+}
+
+// The reduction by Combine of the terms Term(lhs[i], rhs[i]).
+template <typename Combine, typename Term, typename T>
+T reduce(const T* lhs, const T* rhs, int n) noexcept {
+    return reduce_terms<Combine, T>(
+        terms::apply<Term>(terms::operand(lhs), terms::operand(rhs)), n);
 }
 
 // The extreme by avx2_kernels::quick_extreme where AVX2 runs, else NaN,

@@ -408,6 +408,9 @@ struct Doubles {
     NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i square_root(__m128i value) noexcept {
         return _mm_castpd_si128(_mm_sqrt_pd(_mm_castsi128_pd(value)));
     }
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i sign_bits() noexcept {
+        return _mm_castpd_si128(_mm_set1_pd(-0.0));
+    }
     NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i broadcast(double value) noexcept {
         return _mm_castpd_si128(_mm_set1_pd(value));
     }
@@ -432,6 +435,9 @@ struct Floats {
     }
     NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i square_root(__m128i value) noexcept {
         return _mm_castps_si128(_mm_sqrt_ps(_mm_castsi128_ps(value)));
+    }
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i sign_bits() noexcept {
+        return _mm_castps_si128(_mm_set1_ps(-0.0F));
     }
     NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i broadcast(float value) noexcept {
         return _mm_castps_si128(_mm_set1_ps(value));
@@ -564,6 +570,14 @@ struct Negate : ExactUnary {
         } else {
             return lanes::Of<T>::subtract(_mm256_setzero_si256(), value);
         }
+    }
+#endif
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+    // Exact, as the x87 unit's is; for the expressions that SSE2 computes.
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_SSE2_TARGET static __m128i sse2_lanes(__m128i value,
+                                                                __m128i /*ignored*/) noexcept {
+        return _mm_xor_si128(value, sse2_lanes::Of<T>::sign_bits());
     }
 #endif
 };
@@ -768,6 +782,13 @@ struct Absolute : ExactUnary {
         }
     }
 #endif
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_SSE2_TARGET static __m128i sse2_lanes(__m128i value,
+                                                                __m128i /*ignored*/) noexcept {
+        return _mm_andnot_si128(sse2_lanes::Of<T>::sign_bits(), value);
+    }
+#endif
 };
 
 // Floating point only, as are the rest: the header refuses integer vectors.
@@ -920,6 +941,13 @@ struct Unchanged : ExactUnary {
 
     template <typename T>
     NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i /*rhs*/) noexcept {
+        return lhs;
+    }
+#endif
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+    template <typename T>
+    NUMERIC_VECTOR_DETAIL_SSE2_TARGET static __m128i sse2_lanes(__m128i lhs,
+                                                                __m128i /*rhs*/) noexcept {
         return lhs;
     }
 #endif

@@ -19,6 +19,7 @@
 #include "absent_kernels.hpp"
 #include "config.hpp"
 #include "operations.hpp"
+#include "terms.hpp"
 
 #if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
 #include <emmintrin.h>
@@ -42,67 +43,37 @@ inline bool available() noexcept {
 template <typename T>
 constexpr int lanes = static_cast<int>(sizeof(__m128i) / sizeof(T));
 
-// A register's elements in memory, sized as std::array takes it.
-template <typename T>
-using RegisterElements = std::array<T, 16 / sizeof(T)>;  // an SSE2 register holds 16 bytes
+// Whether a term is one that these loops compute: float or double, with
+// SSE2 lanes for every operation, exact ones too, so that nothing of it is
+// left to the x87 unit. Leaves take the identity's lanes.
+template <typename Operation>
+constexpr auto has_lanes(int /*preferred*/)
+    -> decltype(Operation::template sse2_lanes<double>(__m128i(), __m128i()), true) {
+    return true;
+}
+template <typename Operation>
+constexpr bool has_lanes(...) {
+    return false;
+}
+template <typename Operation>
+struct HasLanes : std::bool_constant<has_lanes<Operation>(0)> {};
 
-template <typename T>
-NUMERIC_VECTOR_DETAIL_SSE2_INLINE inline __m128i load(const T* from) noexcept {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-}
+template <typename Terms>
+constexpr bool handles_terms =
+    (std::is_same_v<typename Terms::Element, double> ||
+     std::is_same_v<typename Terms::Element, float>)&&Terms::template all<HasLanes>;
 
-// The second operand: a vector's elements, or a scalar in every lane.
-template <typename T>
-NUMERIC_VECTOR_DETAIL_SSE2_INLINE inline __m128i operand_lanes(const T* operand, int i) noexcept {
-    return load(operand + i);
-}
-template <typename T>
-NUMERIC_VECTOR_DETAIL_SSE2_INLINE inline __m128i operand_lanes(T scalar, int /*i*/) noexcept {
-    return operations::sse2_lanes::Of<T>::broadcast(scalar);
-}
-
-// The last `count` elements of an operand, fewer than a register holds,
-// then ones, which no operation traps or raises a floating-point exception
-// on; nothing past them is read.
-template <typename T>
-RegisterElements<T> first_of(const T* from, int count) noexcept {
-    RegisterElements<T> rest{};
-    rest.fill(T(1));
-    std::memcpy(rest.data(), from, static_cast<std::size_t>(count) * sizeof(T));
-    return rest;
-}
-template <typename T>
-RegisterElements<T> first_of(T scalar, int /*count*/) noexcept {
-    RegisterElements<T> rest{};
-    rest.fill(scalar);
-    return rest;
-}
-
-template <typename T>
-const T* advance(const T* operand, int by) noexcept {
-    return operand + by;
-}
-template <typename T>
-T advance(T scalar, int /*by*/) noexcept {
-    return scalar;
-}
-
-// result[i] = op(lhs[i], rhs at i). `result` may be `lhs` itself, or `rhs`:
-// each step loads before it stores.
-template <typename Operation, typename T, typename Rhs>
-NUMERIC_VECTOR_DETAIL_SSE2_TARGET void apply(T* result, const T* lhs, Rhs rhs, int n) noexcept {
+// result[i] = terms at i. `result` may be any operand's storage: each step
+// loads before it stores.
+template <typename T, typename Terms>
+NUMERIC_VECTOR_DETAIL_SSE2_TARGET void apply(T* result, const Terms& terms, int n) noexcept {
     constexpr int width = lanes<T>;
     int i = 0;
     for (; n - i >= width; i += width)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(result + i),
-                         Operation::template sse2_lanes<T>(load(lhs + i), operand_lanes(rhs, i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(result + i), terms.sse2_lanes(i));
     if (i < n) {
-        const RegisterElements<T> lhsRest = first_of(lhs + i, n - i);
-        const RegisterElements<T> rhsRest = first_of(advance(rhs, i), n - i);
-        RegisterElements<T> rest{};
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(rest.data()),
-            Operation::template sse2_lanes<T>(load(lhsRest.data()), load(rhsRest.data())));
+        terms::RegisterElements<T> rest{};
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rest.data()), terms.sse2_first(i, n - i));
         std::memcpy(result + i, rest.data(), static_cast<std::size_t>(n - i) * sizeof(T));
     }
 }
@@ -114,17 +85,22 @@ struct Loops {
 
     template <typename Operation, typename T>
     static void combine(T* result, const T* lhs, const T* rhs, int n) noexcept {
-        apply<Operation>(result, lhs, rhs, n);
+        apply(result, terms::apply<Operation>(terms::operand(lhs), terms::operand(rhs)), n);
     }
 
     template <typename Operation, typename T>
     static void combine_in_place(T* target, const T* operand, int n) noexcept {
-        apply<Operation>(target, target, operand, n);
+        apply(target, terms::apply<Operation>(terms::operand(target), terms::operand(operand)), n);
     }
 
     template <typename Operation, typename T>
     static void map(T* result, const T* source, T scalar, int n) noexcept {
-        apply<Operation>(result, source, scalar, n);
+        apply(result, terms::apply<Operation>(terms::operand(source), terms::operand(scalar)), n);
+    }
+
+    template <typename T, typename Terms>
+    static void evaluate(T* result, const Terms& terms, int n, bool /*fresh*/) noexcept {
+        apply(result, terms, n);
     }
 };
 

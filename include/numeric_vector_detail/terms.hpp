@@ -1,0 +1,302 @@
+// What a loop computes at an index, apart from the loop's shape: a vector's
+// elements, a scalar, or an operation applied to two such terms. Every loop
+// that writes or reduces (baseline_kernels.hpp, avx2_kernels.hpp,
+// sse2_kernels.hpp) reads its operands through a term, so that one operation
+// on vectors and a whole expression of them (expressions.hpp) run in the same
+// loops, with the operation's own element function and lanes. A term reads
+// element i of each operand before its element i is written, and no other
+// element, so a result may be written over any operand's storage.
+//
+// Each term gives element i by
+// - element(i), on one element, as the portable loops and every short vector
+//   take it;
+// - block<N>(i), on N elements at once, which the portable loops turn into
+//   vector code;
+// - lanes(i) and first_lanes(i, count), on a 32-byte register, the latter for
+//   the last `count` elements, fewer than a register holds (AVX2);
+// - sse2_lanes(i) and sse2_first(i, count), the same on 16 bytes (SSE2, on
+//   builds whose own arithmetic is x87).
+// A floating-point product is kept rounded to its type before anything
+// takes it, so that no compiler fuses it with an addition that follows into
+// one multiply-add, which rounds once and so gives other bits.
+
+#ifndef NUMERIC_VECTOR_DETAIL_TERMS_HPP
+#define NUMERIC_VECTOR_DETAIL_TERMS_HPP
+
+#include <array>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "config.hpp"
+#include "operations.hpp"
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+#include <immintrin.h>
+#endif
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+#include <emmintrin.h>
+#endif
+
+NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
+namespace detail {
+
+// Keeps `value`, a product, rounded to its type on its own: the compiler may
+// not fuse it with the addition that follows into one multiply-add, which
+// rounds once and so gives other bits. GCC fuses across statements under
+// -ffp-contract=fast, its default, and ignores #pragma STDC FP_CONTRACT; a
+// value that may have changed in memory is one it cannot fuse.
+// Other compilers do not fuse across statements unless told to.
+#if defined(__GNUC__) || defined(__clang__)
+template <typename Value>
+inline void keep_rounded(Value& value) noexcept {
+    __asm__("" : "+m"(value));
+}
+#else
+template <typename Value>
+inline void keep_rounded(Value& /*value*/) noexcept {}
+#endif
+
+// The same for one element in a register, where the target has a register
+// that holds it as T: no store and load, as keep_rounded takes.
+template <typename T>
+inline void keep_rounded_element(T& value) noexcept {
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__SSE2_MATH__)
+    if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) {
+        __asm__("" : "+x"(value));
+        return;
+    }
+#elif (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__)
+    if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) {
+        __asm__("" : "+w"(value));
+        return;
+    }
+#endif
+    keep_rounded(value);
+}
+
+namespace terms {
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+
+template <typename T>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i load(const T* from) noexcept {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+// Elements of 4 and 8 bytes, which floating point has, load and store the
+// last few lanes of a vector under a mask. Integers of 1 and 2 bytes, which
+// have no masked loads, take their last elements from the element
+// function: integer results have no rounding that could differ.
+template <typename T>
+constexpr bool masked_ends = sizeof(T) == 4 || sizeof(T) == 8;
+
+// All ones in the first `count` lanes.
+template <typename T>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i first_lanes(int count) noexcept {
+    if constexpr (sizeof(T) == 4) {
+        return _mm256_cmpgt_epi32(_mm256_set1_epi32(count),
+                                  _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    } else {
+        return _mm256_cmpgt_epi64(_mm256_set1_epi64x(count), _mm256_setr_epi64x(0, 1, 2, 3));
+    }
+}
+
+// The `count` elements at `from`, fewer than a register holds, then
+// `padding`; nothing past them is read.
+template <typename T>
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i load_first(const T* from, int count,
+                                                            T padding) noexcept {
+    const __m256i mask = first_lanes<T>(count);
+    __m256i loaded{};
+    if constexpr (sizeof(T) == 4) {
+        loaded = _mm256_maskload_epi32(reinterpret_cast<const int*>(from), mask);
+    } else {
+        loaded = _mm256_maskload_epi64(reinterpret_cast<const long long*>(from), mask);
+    }
+    return _mm256_blendv_epi8(operations::lanes::broadcast(padding), loaded, mask);
+}
+
+#endif
+
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+
+template <typename T>
+NUMERIC_VECTOR_DETAIL_SSE2_INLINE inline __m128i sse2_load(const T* from) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+}
+
+// A register's elements in memory, sized as std::array takes it.
+template <typename T>
+using RegisterElements = std::array<T, 16 / sizeof(T)>;  // an SSE2 register holds 16 bytes
+
+#endif
+
+// The elements of a vector. Past the end a register takes ones, which no
+// operation traps or raises a floating-point exception on.
+template <typename T>
+struct Elements {
+    using Element = T;
+    const T* values;
+
+    // Loaded as the identity operation takes its operand.
+    template <template <typename> class Has>
+    static constexpr bool all = Has<operations::Unchanged>::value;
+
+    constexpr T element(int i) const noexcept { return values[i]; }
+
+    template <int N>
+    std::array<T, N> block(int i) const noexcept {
+        std::array<T, N> loaded{};
+        std::memcpy(loaded.data(), values + i, sizeof(loaded));
+        return loaded;
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i lanes(int i) const noexcept { return load(values + i); }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i first_lanes(int i, int count) const noexcept {
+        return load_first(values + i, count, T(1));
+    }
+#endif
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_lanes(int i) const noexcept {
+        return sse2_load(values + i);
+    }
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_first(int i, int count) const noexcept {
+        RegisterElements<T> rest{};
+        rest.fill(T(1));
+        std::memcpy(rest.data(), values + i, static_cast<std::size_t>(count) * sizeof(T));
+        return sse2_load(rest.data());
+    }
+#endif
+};
+
+// One value at every index: a scalar operand, or the ignored operand of a
+// unary operation.
+template <typename T>
+struct Broadcast {
+    using Element = T;
+    T value;
+
+    template <template <typename> class Has>
+    static constexpr bool all = Has<operations::Unchanged>::value;
+
+    constexpr T element(int /*i*/) const noexcept { return value; }
+
+    template <int N>
+    std::array<T, N> block(int /*i*/) const noexcept {
+        std::array<T, N> values{};
+        values.fill(value);
+        return values;
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i lanes(int /*i*/) const noexcept {
+        return operations::lanes::broadcast(value);
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i first_lanes(int /*i*/, int /*count*/) const noexcept {
+        return operations::lanes::broadcast(value);
+    }
+#endif
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_lanes(int /*i*/) const noexcept {
+        return operations::sse2_lanes::Of<T>::broadcast(value);
+    }
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_first(int /*i*/, int /*count*/) const noexcept {
+        return operations::sse2_lanes::Of<T>::broadcast(value);
+    }
+#endif
+};
+
+// Operation(lhs at i, rhs at i); a unary operation ignores rhs, a Broadcast.
+template <typename Operation, typename Lhs, typename Rhs>
+struct Applied {
+    using Element = typename Lhs::Element;
+    using T = Element;
+    static_assert(std::is_same_v<T, typename Rhs::Element>, "terms of one element type");
+
+    Lhs lhs;
+    Rhs rhs;
+
+    // Whether Has<Operation> holds for every operation of the term: the
+    // kernels ask it of their lanes.
+    template <template <typename> class Has>
+    static constexpr bool all =
+        Has<Operation>::value && Lhs::template all<Has> && Rhs::template all<Has>;
+
+    T element(int i) const noexcept {
+        T value = Operation::element(lhs.element(i), rhs.element(i));
+        if constexpr (operations::fusable<Operation, T>) keep_rounded_element(value);
+        return value;
+    }
+
+    template <int N>
+    std::array<T, N> block(int i) const noexcept {
+        return block_of(lhs.template block<N>(i), rhs.template block<N>(i),
+                        std::make_integer_sequence<int, N>());
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i lanes(int i) const noexcept {
+        return rounded(Operation::template lanes<T>(lhs.lanes(i), rhs.lanes(i)));
+    }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i first_lanes(int i, int count) const noexcept {
+        return rounded(
+            Operation::template lanes<T>(lhs.first_lanes(i, count), rhs.first_lanes(i, count)));
+    }
+#endif
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_lanes(int i) const noexcept {
+        return sse2_rounded(
+            Operation::template sse2_lanes<T>(lhs.sse2_lanes(i), rhs.sse2_lanes(i)));
+    }
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_first(int i, int count) const noexcept {
+        return sse2_rounded(
+            Operation::template sse2_lanes<T>(lhs.sse2_first(i, count), rhs.sse2_first(i, count)));
+    }
+#endif
+
+private:
+    template <typename Block, int... K>
+    static Block block_of(const Block& lhsBlock, const Block& rhsBlock,
+                          std::integer_sequence<int, K...> /*block*/) noexcept {
+        Block values = {Operation::element(lhsBlock[K], rhsBlock[K])...};
+        if constexpr (operations::fusable<Operation, T>) keep_rounded(values);
+        return values;
+    }
+
+#if NUMERIC_VECTOR_DETAIL_AVX2
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i rounded(__m256i value) noexcept {
+        if constexpr (operations::fusable<Operation, T>) __asm__("" : "+x"(value));
+        return value;
+    }
+#endif
+#if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
+    NUMERIC_VECTOR_DETAIL_SSE2_INLINE static __m128i sse2_rounded(__m128i value) noexcept {
+        if constexpr (operations::fusable<Operation, T>) __asm__("" : "+x"(value));
+        return value;
+    }
+#endif
+};
+
+template <typename Operation, typename Lhs, typename Rhs>
+Applied<Operation, Lhs, Rhs> apply(Lhs lhs, Rhs rhs) noexcept {
+    return {lhs, rhs};
+}
+
+// An operand of one operation as the loops took it before terms: a pointer
+// to a vector's elements, or a scalar.
+template <typename T>
+Elements<std::remove_const_t<T>> operand(T* values) noexcept {
+    return {values};
+}
+template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>>
+Broadcast<T> operand(T scalar) noexcept {
+    return {scalar};
+}
+
+}  // namespace terms
+}  // namespace detail
+NUMERIC_VECTOR_DETAIL_END_NAMESPACE
+
+#endif
