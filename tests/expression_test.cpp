@@ -30,6 +30,7 @@ struct FailedCheck : std::runtime_error {
 using counting_allocator::allocations;
 using counting_allocator::live_blocks;
 
+using numeric_vector::lazy;
 using numeric_vector::Vector;
 using test_support::elements_of;
 using test_support::make_vector;
@@ -418,6 +419,117 @@ TEST(KeptStorage, ThreadsFreeTheirLargeBlocksAtTheirEnd) {
         EXPECT_GT(kept_blocks::large_on_this_thread(), 0);
     }).join();
     EXPECT_EQ(live_blocks, before);
+}
+
+// lazy() expressions check when they are evaluated, with the eager
+// operators' texts, node by node, depth first and left to right; a failed
+// check leaves the target and every operand as they were, a computed
+// divisor's zero too.
+struct LazyOperands {
+    Vector<int> a = Vector<int>{1, 2, 3, 4, 5};
+    Vector<int> b = Vector<int>{5, 4, 3, 2, 1};
+    Vector<int> withZero = Vector<int>{1, 1, 0, 1, 1};
+    Vector<int> three = Vector<int>{7, 8, 9};
+    Vector<int> empty;
+    Vector<int> target = Vector<int>{9, 9, 9, 9, 9};
+};
+
+struct LazyFailure {
+    const char* form;
+    const char* condition;
+    void (*evaluate)(LazyOperands&);
+};
+
+TEST(LazyChecks, FailWhenEvaluatedAndChangeNothing) {
+    const char* const length = "lhsVector.length() == rhsVector.length()";
+    const char* const inPlaceLength = "length() == vector.length()";
+    const char* const divisor = "divisor != 0";
+    const char* const elements = "0 < count";
+    // clang-format off
+    const LazyFailure failures[] = {
+        {"s = a + three", length, [](LazyOperands& o) { o.target = lazy(o.a) + o.three; }},
+        {"s = (a + b) * three", length,
+         [](LazyOperands& o) { o.target = (lazy(o.a) + o.b) * o.three; }},
+        {"Vector r = a - three", length,
+         [](LazyOperands& o) { const Vector<int> r = lazy(o.a) - o.three; (void)r; }},
+        {"s = a / withZero", divisor, [](LazyOperands& o) { o.target = lazy(o.a) / o.withZero; }},
+        {"s = a / 0", divisor, [](LazyOperands& o) { o.target = lazy(o.a) / 0; }},
+        {"s = 12 / withZero", divisor, [](LazyOperands& o) { o.target = 12 / lazy(o.withZero); }},
+        {"s = a / (b - b), computed", divisor,
+         [](LazyOperands& o) { o.target = lazy(o.a) / (lazy(o.b) - o.b); }},
+        {"s = a / (b * withZero + a * 0), computed deeper", divisor,
+         [](LazyOperands& o) { o.target = lazy(o.a) / (lazy(o.b) * o.withZero + lazy(o.a) * 0); }},
+        {"s += three", inPlaceLength, [](LazyOperands& o) { o.target += lazy(o.three); }},
+        {"s -= three * 2", inPlaceLength, [](LazyOperands& o) { o.target -= lazy(o.three) * 2; }},
+        {"s /= b - b", divisor, [](LazyOperands& o) { o.target /= lazy(o.b) - o.b; }},
+        {"s /= withZero", divisor, [](LazyOperands& o) { o.target /= lazy(o.withZero); }},
+        {"s *= a + three", length, [](LazyOperands& o) { o.target *= lazy(o.a) + o.three; }},
+        {"(a - three).sum()", length, [](LazyOperands& o) { (void)(lazy(o.a) - o.three).sum(); }},
+        {"empty.min()", elements, [](LazyOperands& o) { (void)(lazy(o.empty) * 2).min(); }},
+        {"empty.max()", elements, [](LazyOperands& o) { (void)(lazy(o.empty) + 1).max(); }},
+        {"dot(a + b, three)", length, [](LazyOperands& o) { (void)dot(lazy(o.a) + o.b, o.three); }},
+        {"dot(three, a + b)", length, [](LazyOperands& o) { (void)dot(o.three, lazy(o.a) + o.b); }},
+        {"dot(a / withZero, b)", divisor,
+         [](LazyOperands& o) { (void)dot(lazy(o.a) / o.withZero, o.b); }},
+        // The order: the innermost, leftmost node first; at each node its
+        // lengths, then its divisors.
+        {"(a / withZero) + (b - three)", divisor,
+         [](LazyOperands& o) { o.target = (lazy(o.a) / o.withZero) + (lazy(o.b) - o.three); }},
+        {"(b - three) + (a / withZero)", length,
+         [](LazyOperands& o) { o.target = (lazy(o.b) - o.three) + (lazy(o.a) / o.withZero); }},
+        {"(a + three) / withZero", length,
+         [](LazyOperands& o) { o.target = (lazy(o.a) + o.three) / o.withZero; }},
+        {"(a + b) / (withZero - three)", length,
+         [](LazyOperands& o) { o.target = (lazy(o.a) + o.b) / (lazy(o.withZero) - o.three); }},
+        {"a / withZero / three", divisor,
+         [](LazyOperands& o) { o.target = lazy(o.a) / o.withZero / o.three; }},
+    };
+    // clang-format on
+    for (const LazyFailure& failure : failures) {
+        LazyOperands o;
+        const LazyOperands before;
+        const int* const storage = o.target.data();
+        try {
+            failure.evaluate(o);
+            ADD_FAILURE() << "no check failed: " << failure.form;
+        } catch (const FailedCheck& failed) {
+            EXPECT_STREQ(failed.what(), failure.condition) << failure.form;
+        }
+        EXPECT_EQ(o.target.data(), storage) << failure.form;
+        for (const auto& [now, was] :
+             {std::pair(&o.target, &before.target), std::pair(&o.a, &before.a),
+              std::pair(&o.b, &before.b), std::pair(&o.withZero, &before.withZero),
+              std::pair(&o.three, &before.three)})
+            EXPECT_EQ(*now, *was) << failure.form;
+    }
+}
+
+// Building checks nothing: the vectors may be mended before evaluation.
+TEST(LazyChecks, BuildingChecksNothing) {
+    LazyOperands o;
+    const auto sum = lazy(o.three) + o.a;
+    const auto quotient = lazy(o.a) / o.withZero;
+    o.three = o.b;
+    o.withZero = o.a;
+    EXPECT_EQ(Vector<int>(sum), (Vector<int>{6, 6, 6, 6, 6}));
+    EXPECT_EQ(Vector<int>(quotient), (Vector<int>{1, 1, 1, 1, 1}));
+}
+
+// An expression evaluated into new storage allocates once, and into the
+// target's own storage not at all.
+TEST(LazyChecks, OnePassTakesNoTemporaries) {
+    const Vector<double> a = make_vector(std::vector<double>(20000, 1.5));
+    const Vector<double> b = make_vector(std::vector<double>(20000, 2.5));
+    Vector<double> s = a + b;
+    std::size_t allocated = allocations;
+    s = lazy(a) * 3.0 + b - lazy(a) / 2.0;
+    s += lazy(a) * 0.5 + b;
+    const double norm = (lazy(a) - b).norm() + dot(lazy(a) + b, b) + (lazy(a) * b).sum();
+    EXPECT_EQ(allocations, allocated);
+    EXPECT_GT(norm, 0);
+    const Vector<double> fresh = lazy(a) + b + a;
+    EXPECT_EQ(allocations, allocated + 1);
+    EXPECT_EQ(fresh[0], 5.5);
 }
 
 }  // namespace

@@ -20,7 +20,11 @@ int main() {
     vf /= 0.5;
     Vector<long long> wide{1, 2};
     wide = wide * 3 + 'a';
-    return static_cast<int>(sums.sum() + halves.sum() + vd.sum() + vf.sum()) == 0;
+    // And so do expressions.
+    Vector<double> lazily = numeric_vector::lazy(vd) * 2 + 1;
+    Vector<int> integers = 3 - numeric_vector::lazy(vi) / 2;
+    return static_cast<int>(sums.sum() + halves.sum() + vd.sum() + vf.sum() + lazily.sum() +
+                            integers.sum()) == 0;
 #elif TRUNCATED_CASE == 1
     (void)(vi * 2.5);
 #elif TRUNCATED_CASE == 2
@@ -32,6 +36,12 @@ int main() {
 #elif TRUNCATED_CASE == 5
     const Vector<unsigned char> bytes{1, 2};
     (void)(bytes - 1.0L);
+#elif TRUNCATED_CASE == 6
+    (void)(numeric_vector::lazy(vi) * 2.5);
+#elif TRUNCATED_CASE == 7
+    (void)(0.5 + (numeric_vector::lazy(vi) - vi));
+#elif TRUNCATED_CASE == 8
+    vi += numeric_vector::lazy(vi) / 2.0;
 #endif
     return 0;
 }

@@ -491,6 +491,20 @@ TEST_F(VectorDeathTest, UnequalLengthsFail) {
     EXPECT_DEATH(target += four, names_check("length() == vector.length()"));
 }
 
+// An expression's checks fail as the eager operators' do, when it is
+// evaluated.
+TEST_F(VectorDeathTest, LazyExpressionsFailWhenEvaluated) {
+    const Vector<int> three = Vector<int>{1, 2, 3};
+    const Vector<int> four = Vector<int>{1, 2, 3, 4};
+    const auto sum = numeric_vector::lazy(three) * 2 + four;
+    Vector<int> target = four;
+    EXPECT_DEATH(target = sum, names_check("lhsVector.length() == rhsVector.length()"));
+    EXPECT_DEATH(target += numeric_vector::lazy(three) + 1,
+                 names_check("length() == vector.length()"));
+    EXPECT_DEATH((void)(numeric_vector::lazy(four) / (numeric_vector::lazy(four) - four)).sum(),
+                 names_check("divisor != 0"));
+}
+
 // A vector moved from has no storage: appending fails until allocate(n)
 // gives it some.
 TEST_F(VectorDeathTest, AppendToAMovedFromVectorFails) {

@@ -32,8 +32,8 @@ struct Loops {
     static void map(T* /*result*/, const T* /*source*/, T /*scalar*/, int /*n*/) noexcept {}
 
     template <typename T, typename Terms>
-    static void evaluate(T* /*result*/, const Terms& /*terms*/, int /*n*/, bool /*fresh*/) noexcept {
-    }
+    static void evaluate(T* /*result*/, const Terms& /*terms*/, int /*n*/,
+                         bool /*fresh*/) noexcept {}
 
     template <typename Combine, typename T, typename Terms>
     static T reduce(const Terms& /*terms*/, int /*n*/) noexcept {

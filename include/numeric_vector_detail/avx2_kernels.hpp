@@ -67,8 +67,7 @@ struct Lanes {
     struct Of : std::bool_constant<handles<Operation, T>> {};
 };
 template <typename Terms>
-constexpr bool handles_terms =
-    Terms::template all<Lanes<typename Terms::Element>::template Of>;
+constexpr bool handles_terms = Terms::template all<Lanes<typename Terms::Element>::template Of>;
 
 // Streaming (non-temporal) stores write whole lines past the caches, which
 // saves reading each destination line first; `to` is 32-byte aligned

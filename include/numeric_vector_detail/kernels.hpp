@@ -274,8 +274,8 @@ bool reduces_directly() noexcept {
 // The reduction by Combine of the terms Term(lhs[i], rhs[i]).
 template <typename Combine, typename Term, typename T>
 T reduce(const T* lhs, const T* rhs, int n) noexcept {
-    return reduce_terms<Combine, T>(
-        terms::apply<Term>(terms::operand(lhs), terms::operand(rhs)), n);
+    return reduce_terms<Combine, T>(terms::apply<Term>(terms::operand(lhs), terms::operand(rhs)),
+                                    n);
 }
 
 // The extreme by avx2_kernels::quick_extreme where AVX2 runs, else NaN,

@@ -153,7 +153,9 @@ struct Elements {
     }
 
 #if NUMERIC_VECTOR_DETAIL_AVX2
-    NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i lanes(int i) const noexcept { return load(values + i); }
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i lanes(int i) const noexcept {
+        return load(values + i);
+    }
     NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i first_lanes(int i, int count) const noexcept {
         return load_first(values + i, count, T(1));
     }
@@ -222,7 +224,7 @@ struct Applied {
     // kernels ask it of their lanes.
     template <template <typename> class Has>
     static constexpr bool all =
-        Has<Operation>::value && Lhs::template all<Has> && Rhs::template all<Has>;
+        Has<Operation>::value&& Lhs::template all<Has>&& Rhs::template all<Has>;
 
     T element(int i) const noexcept {
         T value = Operation::element(lhs.element(i), rhs.element(i));
