@@ -352,7 +352,11 @@ TEST(LazyStorage, ResultsHaveRoomForAHundredElements) {
     Vector<double> moved{4, 5, 6};
     const Vector<double> taker = std::move(moved);
     moved = -lazy(a);
-    for (Vector<double>* v : {&fresh, &assigned, &moved}) {
+    // Room for the result, but not for 100 elements.
+    Vector<double> allocated;
+    allocated.allocate(50);
+    allocated = lazy(a) - a;
+    for (Vector<double>* v : {&fresh, &assigned, &moved, &allocated}) {
         for (int i = 3; i < 100; ++i) v->append(i);
         EXPECT_EQ(v->length(), 100);
     }
