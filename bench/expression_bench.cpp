@@ -3,11 +3,11 @@
 // loop, and at small sizes std::valarray, which fuses too. Each case is timed
 // twice: its contenders interleaved, and each contender alone in a loop of
 // its own, which leaves the allocator in the state that a program's loop
-// leaves it in. The same and `x += d * k` and a reduction as lazy()
+// leaves it in. The same, `x += d * k` and a reduction as lazy()
 // expressions, against Eigen. Then `t = a * 3; s = t + b;` against its two
-// steps timed alone. Unlike the other benchmarks, this one keeps the C library's own
-// heap settings: what a program's heap does with large blocks is what it
-// measures.
+// steps timed alone. Unlike the other benchmarks, this one keeps the C
+// library's own heap settings: what a program's heap does with large blocks
+// is what it measures.
 
 #include <cmath>
 #include <cstddef>
