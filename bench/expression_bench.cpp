@@ -3,11 +3,13 @@
 // loop, and at small sizes std::valarray, which fuses too. Each case is timed
 // twice: its contenders interleaved, and each contender alone in a loop of
 // its own, which leaves the allocator in the state that a program's loop
-// leaves it in. Then `t = a * 3; s = t + b;` against its two steps timed
-// alone. Unlike the other benchmarks, this one keeps the C library's own
-// heap settings: what a program's heap does with large blocks is what it
-// measures.
+// leaves it in. The same, `x += d * k` and a reduction as lazy()
+// expressions, against Eigen. Then `t = a * 3; s = t + b;` against its two
+// steps timed alone. Unlike the other benchmarks, this one keeps the C
+// library's own heap settings: what a program's heap does with large blocks
+// is what it measures.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -32,27 +34,64 @@ using bench::EigenVector;
 using bench::make;
 
 const char* const usage =
-    "Usage: numeric_vector_expression_bench [--rounds N] [--quick] [--seed N]\n"
+    "Usage: numeric_vector_expression_bench [--rounds N] [--quick] [--seed N] [--lazy]\n"
     "s = a * 3 + b, s = a + b + c and x = x + d * k of numeric_vector::Vector against\n"
-    "Eigen (and std::valarray up to 1,000 elements), interleaved and each alone, then\n"
+    "Eigen (and std::valarray up to 1,000 elements), interleaved and each alone; the\n"
+    "lazy() forms s = lazy(a) * k + b, s = lazy(a) + b + c, x = lazy(x) + lazy(d) * k,\n"
+    "x += lazy(d) * k and (lazy(a) - b).norm() (.sum() for int) against Eigen; then\n"
     "t = a * 3; s = t + b against its two steps alone, and loops over vectors of\n"
     "varying sizes against one size: ratios of median times as Markdown tables,\n"
-    "31 rounds a case.\n";
+    "31 rounds a case. --lazy: the lazy() table only.\n";
 
-enum Case { scaled_sum, three_sum, update };
+// The eager cases, then the lazy() ones, where Eigen computes the same.
+enum Case {
+    scaled_sum,
+    three_sum,
+    update,
+    lazy_scaled_sum,
+    lazy_three_sum,
+    lazy_update,
+    lazy_increment,
+    lazy_reduction
+};
 
-const char* const labels[] = {"`s = a * 3 + b`", "`s = a + b + c`", "`x = x + d * k`"};
+const char* const labels[] = {"`s = a * 3 + b`",       "`s = a + b + c`",
+                              "`x = x + d * k`",       "`s = lazy(a) * k + b`",
+                              "`s = lazy(a) + b + c`", "`x = lazy(x) + lazy(d) * k`",
+                              "`x += lazy(d) * k`",    "`(lazy(a) - b).norm()`"};
+
+template <Case C, typename T>
+const char* label_of() {
+    if constexpr (C == lazy_reduction && std::is_integral_v<T>) return "`(lazy(a) - b).sum()`";
+    return labels[C];
+}
+
+constexpr bool is_lazy(Case c) { return c >= lazy_scaled_sum; }
+
+// Whether x is restored before each batch: these cases change it.
+constexpr bool updates(Case c) { return c == update || c == lazy_update || c == lazy_increment; }
 
 // k: 0.5 for floating point, 3 for integers, where a floating-point scalar
 // does not compile.
 template <typename T>
 constexpr T update_scale = std::is_integral_v<T> ? T(3) : T(0.5);
 
-// The operands of one contender, and its result.
+// The operands of one contender, and its result: s, or r for a reduction.
 template <typename V>
 struct Operands {
     V a, b, c, s;
+    typename V::value_type r = {};
 };
+
+// A Vector as the leaf of a lazy() expression; any other vector as it is.
+template <typename V>
+decltype(auto) fused(const V& vector) {
+    if constexpr (std::is_same_v<V, numeric_vector::Vector<typename V::value_type>>) {
+        return numeric_vector::lazy(vector);
+    } else {
+        return (vector);
+    }
+}
 
 template <Case C, typename V, typename T>
 void compute(Operands<V>& o) {
@@ -60,8 +99,20 @@ void compute(Operands<V>& o) {
         o.s = o.a * T(3) + o.b;
     } else if constexpr (C == three_sum) {
         o.s = o.a + o.b + o.c;
-    } else {
+    } else if constexpr (C == update) {
         o.s = o.s + o.b * update_scale<T>;
+    } else if constexpr (C == lazy_scaled_sum) {
+        o.s = fused(o.a) * update_scale<T> + o.b;
+    } else if constexpr (C == lazy_three_sum) {
+        o.s = fused(o.a) + o.b + o.c;
+    } else if constexpr (C == lazy_update) {
+        o.s = fused(o.s) + fused(o.b) * update_scale<T>;
+    } else if constexpr (C == lazy_increment) {
+        o.s += fused(o.b) * update_scale<T>;
+    } else if constexpr (std::is_integral_v<T>) {
+        o.r = (fused(o.a) - o.b).sum();
+    } else {
+        o.r = (fused(o.a) - o.b).norm();
     }
 }
 
@@ -71,6 +122,25 @@ std::vector<double> elements_of(const V& vector) {
     for (std::size_t i = 0; i < static_cast<std::size_t>(vector.size()); ++i)
         elements.push_back(static_cast<double>(vector[static_cast<int>(i)]));
     return elements;
+}
+
+template <Case C, typename V>
+std::vector<double> result_of(const Operands<V>& o) {
+    if constexpr (C == lazy_reduction) {
+        return {static_cast<double>(o.r)};
+    } else {
+        return elements_of(o.s);
+    }
+}
+
+// Equal within `tolerance` of `expected`, relative.
+bool agree(const std::vector<double>& result, const std::vector<double>& expected,
+           double tolerance) {
+    if (result.size() != expected.size()) return false;
+    for (std::size_t i = 0; i < result.size(); ++i)
+        if (!(std::fabs(result[i] - expected[i]) <= tolerance * std::fabs(expected[i])))
+            return false;
+    return true;
 }
 
 template <typename T>
@@ -96,9 +166,11 @@ bench::Contender contender(const char* name, std::size_t n, std::vector<double>&
     {
         auto o = operands<V, T>(n);
         compute<C, V, T>(*o);
-        const std::vector<double> result = elements_of(o->s);
-        if (!expected.empty() && result != expected) {
-            std::fprintf(stderr, "%s: %s of %zu elements differs\n", name, labels[C], n);
+        const std::vector<double> result = result_of<C>(*o);
+        // A norm's squares are summed in another order by each contender.
+        const double tolerance = C == lazy_reduction && !std::is_integral_v<T> ? 1e-12 : 0;
+        if (!expected.empty() && !agree(result, expected, tolerance)) {
+            std::fprintf(stderr, "%s: %s of %zu elements differs\n", name, label_of<C, T>(), n);
             std::exit(1);
         }
         if (expected.empty()) expected = result;
@@ -110,11 +182,14 @@ bench::Contender contender(const char* name, std::size_t n, std::vector<double>&
     return bench::Contender(
         name,
         [o] {
+            // Operands that may have changed and a result that is read: no
+            // contender hoists its work out of the loop.
+            bench::escape(o.get());
             compute<C, V, T>(*o);
-            bench::escape(&o->s);
+            bench::escape(o.get());
         },
         [o, start] {
-            if constexpr (C == update) o->s = start;
+            if constexpr (updates(C)) o->s = start;
         });
 }
 
@@ -130,15 +205,18 @@ const std::size_t lengths[] = {3, 10, 100, 1000, 20000, 100000, 2000000};
 template <Case C, typename T>
 void case_rows(std::vector<std::vector<std::string>>& rows, const char* type,
                const bench::Options& options, std::mt19937& random) {
-    std::string label = std::string(labels[C]) + ", `" + type + "`";
+    std::string label = std::string(label_of<C, T>()) + ", `" + type + "`";
     for (const std::size_t n : lengths) {
-        const bool valarray = n <= 1000;
+        const bool valarray = !is_lazy(C) && n <= 1000;
         const auto all_contenders = [&] {
             std::vector<double> expected;
             std::vector<bench::Contender> all;
             all.push_back(contender<C, numeric_vector::Vector<T>, T>("Vector", n, expected));
             all.push_back(contender<C, EigenVector<T>, T>("Eigen", n, expected));
-            if (valarray) all.push_back(contender<C, std::valarray<T>, T>("valarray", n, expected));
+            if constexpr (!is_lazy(C)) {
+                if (valarray)
+                    all.push_back(contender<C, std::valarray<T>, T>("valarray", n, expected));
+            }
             return all;
         };
         std::vector<bench::Contender> together = all_contenders();
@@ -151,13 +229,28 @@ void case_rows(std::vector<std::vector<std::string>>& rows, const char* type,
             alone.push_back(one[0].median());
         }
         const double vector = together[0].median();
-        rows.push_back({label, with_thousands(n), bench::fixed(vector / together[1].median(), 2),
-                        bench::fixed(alone[0] / alone[1], 2),
-                        valarray ? bench::fixed(vector / together[2].median(), 2) : "",
-                        valarray ? bench::fixed(alone[0] / alone[2], 2) : "",
-                        bench::fixed(vector * 1e9, 0), bench::fixed(alone[0] * 1e9, 0)});
+        std::vector<std::string> row = {label, with_thousands(n),
+                                        bench::fixed(vector / together[1].median(), 2),
+                                        bench::fixed(alone[0] / alone[1], 2)};
+        // The lazy() table has no valarray columns.
+        if (!is_lazy(C)) {
+            row.push_back(valarray ? bench::fixed(vector / together[2].median(), 2) : "");
+            row.push_back(valarray ? bench::fixed(alone[0] / alone[2], 2) : "");
+        }
+        row.push_back(bench::fixed(vector * 1e9, 0));
+        row.push_back(bench::fixed(alone[0] * 1e9, 0));
+        rows.push_back(std::move(row));
         label.clear();
     }
+}
+
+// The rows of each case, for int and then for double.
+template <Case... Cases>
+void typed_rows(std::vector<std::vector<std::string>>& rows, const bench::Options& options,
+                std::mt19937& random) {
+    ((case_rows<Cases, int>(rows, "int", options, random),
+      case_rows<Cases, double>(rows, "double", options, random)),
+     ...);
 }
 
 // `t = a * 3; s = t + b;` with t and s named, against `t = a * 3;` and
@@ -285,22 +378,31 @@ void sized_rows(std::vector<std::vector<std::string>>& rows, const bench::Option
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::Options options = bench::parse_options(argc, argv, usage, nullptr, false);
+    bench::Options options = bench::parse_options(argc, argv, usage, "--lazy", false);
     if (options.rounds == 0) options.rounds = 31;
     std::mt19937 random(static_cast<unsigned>(options.seed));
-    std::vector<std::vector<std::string>> rows = {{"case", "elements", "`Vector` / Eigen", "alone",
-                                                   "`Vector` / valarray", "alone", "`Vector` ns",
-                                                   "alone"}};
-    case_rows<scaled_sum, int>(rows, "int", options, random);
-    case_rows<scaled_sum, double>(rows, "double", options, random);
-    case_rows<three_sum, int>(rows, "int", options, random);
-    case_rows<three_sum, double>(rows, "double", options, random);
-    case_rows<update, int>(rows, "int", options, random);
-    case_rows<update, double>(rows, "double", options, random);
+    if (!options.flag) {
+        std::vector<std::vector<std::string>> rows = {{"case", "elements", "`Vector` / Eigen",
+                                                       "alone", "`Vector` / valarray", "alone",
+                                                       "`Vector` ns", "alone"}};
+        typed_rows<scaled_sum, three_sum, update>(rows, options, random);
+        bench::print_table(options,
+                           "Expressions: ratios of median times, below 1 where `Vector` is faster; "
+                           "interleaved, then (\"alone\") each contender in a loop of its own",
+                           rows);
+        std::printf("\n");
+    }
+    std::vector<std::vector<std::string>> lazy = {
+        {"case", "elements", "`Vector` / Eigen", "alone", "`Vector` ns", "alone"}};
+    typed_rows<lazy_scaled_sum, lazy_three_sum, lazy_update, lazy_increment, lazy_reduction>(
+        lazy, options, random);
     bench::print_table(options,
-                       "Expressions: ratios of median times, below 1 where `Vector` is faster; "
-                       "interleaved, then (\"alone\") each contender in a loop of its own",
-                       rows);
+                       "lazy() expressions against Eigen's into the existing vector (k: 3 for "
+                       "`int`, 0.5 for `double`): ratios of median times, below 1 where `Vector` "
+                       "is faster; interleaved, then (\"alone\") each contender in a loop of its "
+                       "own",
+                       lazy);
+    if (options.flag) return 0;
     std::vector<std::vector<std::string>> steps = {
         {"case", "elements", "both / steps alone", "both ns", "`t = a * 3` ns", "`s = t + b` ns"}};
     step_rows<int>(steps, "int", options, random);
