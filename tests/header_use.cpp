@@ -63,6 +63,19 @@ int exercise(const char* line) {
     const auto reduced =
         static_cast<T>(result.sum() + dot(result, listed) + (result.min)() + (result.max)());
 
+    // Expressions, every form, and their reductions.
+    using numeric_vector::lazy;
+    const auto expression = lazy(listed) * T(2) + listed - T(1) * (T(4) - lazy(listed)) / listed;
+    numeric_vector::Vector<T> fused = expression + lazy(result) + -lazy(listed * T(1));
+    fused = abs(lazy(fused)) + lazy(numeric_vector::Vector<T>(fused));
+    fused += lazy(listed) * T(2);
+    fused -= lazy(listed);
+    fused *= lazy(listed) / listed;
+    fused /= lazy(listed) * T(1);
+    const auto fusedReduced = static_cast<T>(
+        expression.sum() + (expression.min)() + (expression.max)() + dot(expression, listed) +
+        dot(listed, expression) + dot(expression, lazy(fused)));
+
     // valarray's functions: abs, argmin() and argmax() for every T, the rest
     // for floating point.
     using std::abs;
@@ -76,13 +89,14 @@ int exercise(const char* line) {
         functions = pow(functions, listed) + pow(functions, T(2)) + pow(T(2), functions);
         functions = atan2(functions, listed) + atan2(functions, T(1)) + atan2(T(1), functions);
         indexes += functions.norm() > T(0) ? 1 : 0;
+        indexes += sqrt(lazy(functions) * T(2)).norm() > T(0) ? 1 : 0;
     }
     indexes += functions.argmax();
     // Compared through std::equal_to, as the library compares elements: users'
     // -Wfloat-equal is for their own comparisons, not these.
     const std::equal_to<T> equal;
     const bool right = same && sized && equal(view[0], T(0)) && equal(total, T(1)) &&
-                       !equal(reduced, T(0)) && indexes > 0;
+                       !equal(reduced, T(0)) && !equal(fusedReduced, T(0)) && indexes > 0;
     return right ? 0 : 1;
 }
 

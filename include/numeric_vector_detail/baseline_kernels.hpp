@@ -21,9 +21,7 @@
 #include "terms.hpp"
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
-namespace detail {
-
-namespace baseline_kernels {
+namespace detail::baseline_kernels {
 
 constexpr int block_size = 16;
 using Block = std::make_integer_sequence<int, block_size>;
@@ -70,7 +68,7 @@ void self_block(T* target, std::integer_sequence<int, K...> /*block*/) noexcept 
 template <typename Combine, typename T, typename Terms, int... K>
 void reduce_block(T* NUMERIC_VECTOR_DETAIL_RESTRICT partial, const Terms& terms, int i,
                   std::integer_sequence<int, K...> /*block*/) noexcept {
-    const auto block = terms.template block<static_cast<int>(sizeof...(K))>(i);
+    const auto block = terms.template block<sizeof...(K)>(i);
     ((partial[K] = Combine::element(partial[K], block[K])), ...);
 }
 
@@ -155,8 +153,7 @@ struct Loops {
     }
 };
 
-}  // namespace baseline_kernels
-}  // namespace detail
+}  // namespace detail::baseline_kernels
 NUMERIC_VECTOR_DETAIL_END_NAMESPACE
 
 #endif

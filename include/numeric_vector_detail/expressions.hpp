@@ -61,9 +61,11 @@ struct Constant {
 };
 
 template <typename Tree>
-constexpr bool is_constant = false;
+struct IsConstant : std::false_type {};
 template <typename T>
-constexpr bool is_constant<Constant<T>> = true;
+struct IsConstant<Constant<T>> : std::true_type {};
+template <typename Tree>
+constexpr bool is_constant = IsConstant<Tree>::value;
 
 // Operation on the elements of Lhs, never a constant, and of Rhs: another
 // subtree, or a constant (a scalar on the left is the operation Reversed).

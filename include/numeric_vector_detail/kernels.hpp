@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -235,7 +236,16 @@ template <typename T, typename Terms>
 inline void evaluate(T* result, const Terms& terms, int n, bool fresh) noexcept {
     if constexpr (!sse2_kernels::handles_terms<Terms>) {
         if (static_cast<unsigned>(n) * sizeof(T) < 128) {
-            for (int i = 0; i < n; ++i) result[i] = terms.element(i);
+            // Blocks of 16 bytes, which compilers turn into vector code. The
+            // copy is the loop's own: no store to `result` can change it.
+            const Terms local = terms;
+            constexpr int step = short_vectors::block_size<T>;
+            int i = 0;
+            for (; n - i >= step; i += step) {
+                const auto block = local.template block<std::size_t{step}>(i);
+                std::memcpy(result + i, block.data(), sizeof(block));
+            }
+            for (; i < n; ++i) result[i] = local.element(i);
             return;
         }
     }

@@ -24,6 +24,7 @@
 #define NUMERIC_VECTOR_DETAIL_TERMS_HPP
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -76,6 +77,21 @@ inline void keep_rounded_element(T& value) noexcept {
 }
 
 namespace terms {
+
+// Whether a compiler could fuse a product with an addition after it: not on
+// x86 whose floating point is SSE's, unless the build enables the FMA
+// instructions (-mfma, -march=haswell; the AVX2 loops' own target does not),
+// since there is no instruction to fuse them into, and SSE rounds each result
+// to its type. x87 registers, which keep more bits, count as fusing.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2_MATH__) && !defined(__FMA__) && \
+    !defined(__FMA4__)
+constexpr bool products_may_fuse = false;
+#else
+constexpr bool products_may_fuse = true;
+#endif
+
+template <typename Operation, typename T>
+constexpr bool keeps_rounded = operations::fusable<Operation, T>&& products_may_fuse;
 
 #if NUMERIC_VECTOR_DETAIL_AVX2
 
@@ -143,28 +159,30 @@ struct Elements {
     template <template <typename> class Has>
     static constexpr bool all = Has<operations::Unchanged>::value;
 
-    constexpr T element(int i) const noexcept { return values[i]; }
+    [[nodiscard]] constexpr T element(int i) const noexcept { return values[i]; }
 
-    template <int N>
-    std::array<T, N> block(int i) const noexcept {
+    template <std::size_t N>
+    [[nodiscard]] std::array<T, N> block(int i) const noexcept {
         std::array<T, N> loaded{};
         std::memcpy(loaded.data(), values + i, sizeof(loaded));
         return loaded;
     }
 
 #if NUMERIC_VECTOR_DETAIL_AVX2
-    NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i lanes(int i) const noexcept {
+    [[nodiscard]] NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i lanes(int i) const noexcept {
         return load(values + i);
     }
-    NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i first_lanes(int i, int count) const noexcept {
+    [[nodiscard]] NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i first_lanes(int i,
+                                                                        int count) const noexcept {
         return load_first(values + i, count, T(1));
     }
 #endif
 #if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
-    NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_lanes(int i) const noexcept {
+    [[nodiscard]] NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_lanes(int i) const noexcept {
         return sse2_load(values + i);
     }
-    NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_first(int i, int count) const noexcept {
+    [[nodiscard]] NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_first(int i,
+                                                                       int count) const noexcept {
         RegisterElements<T> rest{};
         rest.fill(T(1));
         std::memcpy(rest.data(), values + i, static_cast<std::size_t>(count) * sizeof(T));
@@ -183,28 +201,30 @@ struct Broadcast {
     template <template <typename> class Has>
     static constexpr bool all = Has<operations::Unchanged>::value;
 
-    constexpr T element(int /*i*/) const noexcept { return value; }
+    [[nodiscard]] constexpr T element(int /*i*/) const noexcept { return value; }
 
-    template <int N>
-    std::array<T, N> block(int /*i*/) const noexcept {
+    template <std::size_t N>
+    [[nodiscard]] std::array<T, N> block(int /*i*/) const noexcept {
         std::array<T, N> values{};
         values.fill(value);
         return values;
     }
 
 #if NUMERIC_VECTOR_DETAIL_AVX2
-    NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i lanes(int /*i*/) const noexcept {
+    [[nodiscard]] NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i lanes(int /*i*/) const noexcept {
         return operations::lanes::broadcast(value);
     }
-    NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i first_lanes(int /*i*/, int /*count*/) const noexcept {
+    [[nodiscard]] NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i
+    first_lanes(int /*i*/, int /*count*/) const noexcept {
         return operations::lanes::broadcast(value);
     }
 #endif
 #if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
-    NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_lanes(int /*i*/) const noexcept {
+    [[nodiscard]] NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_lanes(int /*i*/) const noexcept {
         return operations::sse2_lanes::Of<T>::broadcast(value);
     }
-    NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_first(int /*i*/, int /*count*/) const noexcept {
+    [[nodiscard]] NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i
+    sse2_first(int /*i*/, int /*count*/) const noexcept {
         return operations::sse2_lanes::Of<T>::broadcast(value);
     }
 #endif
@@ -226,33 +246,35 @@ struct Applied {
     static constexpr bool all =
         Has<Operation>::value&& Lhs::template all<Has>&& Rhs::template all<Has>;
 
-    T element(int i) const noexcept {
+    [[nodiscard]] T element(int i) const noexcept {
         T value = Operation::element(lhs.element(i), rhs.element(i));
-        if constexpr (operations::fusable<Operation, T>) keep_rounded_element(value);
+        if constexpr (keeps_rounded<Operation, T>) keep_rounded_element(value);
         return value;
     }
 
-    template <int N>
-    std::array<T, N> block(int i) const noexcept {
+    template <std::size_t N>
+    [[nodiscard]] std::array<T, N> block(int i) const noexcept {
         return block_of(lhs.template block<N>(i), rhs.template block<N>(i),
-                        std::make_integer_sequence<int, N>());
+                        std::make_integer_sequence<int, static_cast<int>(N)>());
     }
 
 #if NUMERIC_VECTOR_DETAIL_AVX2
-    NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i lanes(int i) const noexcept {
+    [[nodiscard]] NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i lanes(int i) const noexcept {
         return rounded(Operation::template lanes<T>(lhs.lanes(i), rhs.lanes(i)));
     }
-    NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i first_lanes(int i, int count) const noexcept {
+    [[nodiscard]] NUMERIC_VECTOR_DETAIL_AVX2_INLINE __m256i first_lanes(int i,
+                                                                        int count) const noexcept {
         return rounded(
             Operation::template lanes<T>(lhs.first_lanes(i, count), rhs.first_lanes(i, count)));
     }
 #endif
 #if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
-    NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_lanes(int i) const noexcept {
+    [[nodiscard]] NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_lanes(int i) const noexcept {
         return sse2_rounded(
             Operation::template sse2_lanes<T>(lhs.sse2_lanes(i), rhs.sse2_lanes(i)));
     }
-    NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_first(int i, int count) const noexcept {
+    [[nodiscard]] NUMERIC_VECTOR_DETAIL_SSE2_INLINE __m128i sse2_first(int i,
+                                                                       int count) const noexcept {
         return sse2_rounded(
             Operation::template sse2_lanes<T>(lhs.sse2_first(i, count), rhs.sse2_first(i, count)));
     }
@@ -263,7 +285,7 @@ private:
     static Block block_of(const Block& lhsBlock, const Block& rhsBlock,
                           std::integer_sequence<int, K...> /*block*/) noexcept {
         Block values = {Operation::element(lhsBlock[K], rhsBlock[K])...};
-        if constexpr (operations::fusable<Operation, T>) keep_rounded(values);
+        if constexpr (keeps_rounded<Operation, T>) keep_rounded(values);
         return values;
     }
 
