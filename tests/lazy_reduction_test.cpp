@@ -82,8 +82,11 @@ TYPED_TEST(LazyReductionBits, EveryReductionHasTheEvaluatedVectorsBits) {
         for (const Operands<T>* operands : {&o, &finite})
             for (const Reduction<T>& reduction : reductions<T>()) {
                 if (n == 0 && reduction.needs_elements) continue;
-                EXPECT_TRUE(same_element(reduction.lazily(*operands), reduction.eagerly(*operands)))
-                    << reduction.name << ", " << n << " elements";
+                const T lazily = reduction.lazily(*operands);
+                const T eagerly = reduction.eagerly(*operands);
+                EXPECT_TRUE(same_element(lazily, eagerly))
+                    << reduction.name << ", " << n << " elements: " << +lazily << " and "
+                    << +eagerly;
             }
     }
 }

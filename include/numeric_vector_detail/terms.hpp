@@ -90,8 +90,15 @@ constexpr bool products_may_fuse = false;
 constexpr bool products_may_fuse = true;
 #endif
 
+// Which results are kept rounded to T before the next operation takes them:
+// products where they could fuse, and on builds whose arithmetic is x87 every
+// float and double, which its registers hold wider than their type, as the
+// eager operators' results are rounded when they are stored. (There the
+// processors with SSE2 take the SSE2 loops, whose registers round.)
 template <typename Operation, typename T>
-constexpr bool keeps_rounded = operations::fusable<Operation, T>&& products_may_fuse;
+constexpr bool keeps_rounded = (operations::fusable<Operation, T> && products_may_fuse) ||
+                               (NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC &&
+                                (std::is_same_v<T, double> || std::is_same_v<T, float>));
 
 #if NUMERIC_VECTOR_DETAIL_AVX2
 
