@@ -95,10 +95,13 @@ constexpr bool products_may_fuse = true;
 // float and double, which its registers hold wider than their type, as the
 // eager operators' results are rounded when they are stored. (There the
 // processors with SSE2 take the SSE2 loops, whose registers round.)
+template <typename T>
+constexpr bool held_wider = NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC &&
+                            (std::is_same_v<T, double> || std::is_same_v<T, float>);
+
 template <typename Operation, typename T>
-constexpr bool keeps_rounded = (operations::fusable<Operation, T> && products_may_fuse) ||
-                               (NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC &&
-                                (std::is_same_v<T, double> || std::is_same_v<T, float>));
+constexpr bool keeps_rounded =
+    (operations::fusable<Operation, T> && products_may_fuse) || held_wider<T>;
 
 #if NUMERIC_VECTOR_DETAIL_AVX2
 
