@@ -10,7 +10,6 @@
 #ifndef NUMERIC_VECTOR_DETAIL_KERNELS_HPP
 #define NUMERIC_VECTOR_DETAIL_KERNELS_HPP
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -253,31 +252,6 @@ inline void evaluate(T* result, const Terms& terms, int n, bool fresh) noexcept 
     long_vectors::evaluate(result, terms, n, fresh);
 }
 
-// Fewer terms than partial results, inline, but where x87 registers would
-// keep the partial results wider: partial result j is term j
-// alone, and the others the identity, which every combination leaves as it
-// was (-0 + x is x, minimum(x, inf) is x), so the halving in the order of
-// operations::partial_results combines the terms' pairs alone. A call into
-// the kernels' loops took 2 to 3 times Eigen's time for 3 doubles, and 32-bit
-// x86 paid some 20 ns more in stalls on its stack.
-template <typename Combine, typename T, typename Terms>
-T reduce_few(const Terms& terms, int n) noexcept {
-    if (n == 0) return Combine::template identity<T>();
-    std::array<T, static_cast<std::size_t>(operations::partial_results<T>)> partial{};
-    constexpr int count = operations::partial_results<T>;
-    // The bound, which the caller keeps, said to the compiler too.
-    for (int j = 0; j < n && j < count; ++j)
-        partial[static_cast<std::size_t>(j)] = terms.element(j);
-    int live = n;
-    for (int half = operations::partial_results<T> / 2; half >= 1; half /= 2) {
-        for (int j = 0; j < half && j + half < live; ++j)
-            partial[static_cast<std::size_t>(j)] = Combine::element(
-                partial[static_cast<std::size_t>(j)], partial[static_cast<std::size_t>(j + half)]);
-        live = (std::min)(live, half);
-    }
-    return partial[0];
-}
-
 // The reduction by Combine of the terms, in the order of
 // operations::partial_results. A NaN result is numeric_limits' quiet NaN,
 // whichever NaN the arithmetic made, so that it too has the same bits
@@ -285,11 +259,8 @@ T reduce_few(const Terms& terms, int n) noexcept {
 template <typename Combine, typename T, typename Terms>
 T reduce_terms(const Terms& terms, int n) noexcept {
     using Reduced = terms::Applied<Combine, Terms, Terms>;
-    const T result = n < operations::partial_results<T> && !terms::held_wider<T>
-                         ? reduce_few<Combine, T>(terms, n)
-                         : with_loops_for<false, Reduced>([&](auto loops) {
-                               return decltype(loops)::template reduce<Combine, T>(terms, n);
-                           });
+    const T result = with_loops_for<false, Reduced>(
+        [&](auto loops) { return decltype(loops)::template reduce<Combine, T>(terms, n); });
     if constexpr (std::is_floating_point_v<T>) {
         if (std::isnan(result)) return std::numeric_limits<T>::quiet_NaN();
     }

@@ -124,7 +124,10 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i first_lanes(int count) noexcept
         return _mm256_cmpgt_epi32(_mm256_set1_epi32(count),
                                   _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     } else {
-        return _mm256_cmpgt_epi64(_mm256_set1_epi64x(count), _mm256_setr_epi64x(0, 1, 2, 3));
+        // Both halves of each 8-byte lane, by 4-byte comparisons: a 64-bit
+        // count took 32-bit x86 two stores and a reload that stalled.
+        return _mm256_cmpgt_epi32(_mm256_set1_epi32(count),
+                                  _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
     }
 }
 
