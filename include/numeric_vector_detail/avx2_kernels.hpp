@@ -83,9 +83,12 @@ NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline void store_lanes(void* to, __m256i valu
 
 // result[i] = terms at i, four registers at a time, which measured fastest.
 // `result` may be any operand's storage: each step loads before it stores.
+// The terms by value, as in every loop: a copy of the loop's own, which no
+// store through `result` may change, keeps its pointers in registers; read
+// through a reference, they were loaded anew each step, and a * 3 + b of
+// 1,000 doubles took 1.2 times as long.
 template <bool Streaming, typename T, typename Terms>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET void apply_in_steps(T* result, const Terms& terms,
-                                                      int n) noexcept {
+NUMERIC_VECTOR_DETAIL_AVX2_TARGET void apply_in_steps(T* result, Terms terms, int n) noexcept {
     constexpr int width = lanes<T>;
     int i = 0;
     for (; n - i >= 4 * width; i += 4 * width) {
@@ -207,7 +210,7 @@ struct Loops {
     // partial results: register j takes the j-th register of terms of every
     // step, so that its lane l holds partial result j * lanes + l.
     template <typename Combine, typename T, typename Terms>
-    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static T reduce(const Terms& terms, int n) noexcept {
+    NUMERIC_VECTOR_DETAIL_AVX2_TARGET static T reduce(Terms terms, int n) noexcept {
         constexpr int width = lanes<T>;
         static_assert(!std::is_floating_point_v<T> || 4 * width == operations::partial_results<T>,
                       "the order the baseline keeps");

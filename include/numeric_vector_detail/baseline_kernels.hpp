@@ -116,7 +116,7 @@ struct Loops {
     // result[i] = terms at i. Each block is formed whole before it is
     // written, so `result` may be any operand's storage.
     template <typename T, typename Terms>
-    static void evaluate(T* result, const Terms& terms, int n, bool /*fresh*/) noexcept {
+    static void evaluate(T* result, Terms terms, int n, bool /*fresh*/) noexcept {
         in_blocks(
             n,
             [&](int i) {
@@ -129,7 +129,7 @@ struct Loops {
     // The reduction by Combine of the terms, in the order that
     // operations::partial_results describes.
     template <typename Combine, typename T, typename Terms>
-    static T reduce(const Terms& terms, int n) noexcept {
+    static T reduce(Terms terms, int n) noexcept {
         constexpr int count = operations::partial_results<T>;
         using Partials = std::make_integer_sequence<int, count>;
         std::array<T, std::size_t{count}> storage{};

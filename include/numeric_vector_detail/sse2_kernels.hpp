@@ -66,7 +66,7 @@ constexpr bool handles_terms =
 // result[i] = terms at i. `result` may be any operand's storage: each step
 // loads before it stores.
 template <typename T, typename Terms>
-NUMERIC_VECTOR_DETAIL_SSE2_TARGET void apply(T* result, const Terms& terms, int n) noexcept {
+NUMERIC_VECTOR_DETAIL_SSE2_TARGET void apply(T* result, Terms terms, int n) noexcept {
     constexpr int width = lanes<T>;
     int i = 0;
     for (; n - i >= width; i += width)
