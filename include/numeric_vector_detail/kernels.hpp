@@ -297,6 +297,19 @@ T quick_extreme(const T* values, int n) noexcept {
         [=](auto loops) { return decltype(loops)::template quick_extreme<Quick>(values, n); });
 }
 
+// The greatest of n terms, exactly: floating point as -minimum(-x) (see
+// greatest below).
+template <typename T, typename Terms>
+T greatest_of(const Terms& terms, int n) noexcept {
+    if constexpr (std::is_floating_point_v<T>) {
+        const T leastNegated = reduce_terms<operations::Minimum, T>(
+            terms::apply<operations::Negate>(terms, terms::operand(T())), n);
+        return std::isnan(leastNegated) ? leastNegated : static_cast<T>(-leastNegated);
+    } else {
+        return reduce_terms<operations::Maximum, T>(terms, n);
+    }
+}
+
 // The least of n values.
 template <typename T>
 T least(const T* values, int n) noexcept {
@@ -317,11 +330,8 @@ T greatest(const T* values, int n) noexcept {
     if constexpr (std::is_floating_point_v<T>) {
         const T quick = quick_extreme<operations::Maximum>(values, n);
         if (!std::isnan(quick)) return quick;
-        const T leastNegated = reduce<operations::Minimum, operations::Negate>(values, values, n);
-        return std::isnan(leastNegated) ? leastNegated : static_cast<T>(-leastNegated);
-    } else {
-        return reduce<operations::Maximum, operations::Unchanged>(values, values, n);
     }
+    return greatest_of<T>(terms::operand(values), n);
 }
 
 template <typename T, bool = std::is_signed_v<T>>
