@@ -235,7 +235,9 @@ inline void call_each(T* result, const T* lhs, Rhs rhs, int n) noexcept {
 template <typename T, typename Terms>
 inline void evaluate(T* result, const Terms& terms, int n, bool fresh) noexcept {
     if constexpr (!sse2_kernels::handles_terms<Terms>) {
-        if (static_cast<unsigned>(n) * sizeof(T) < 128) {
+        // A count, not bytes: on 32-bit targets n * sizeof(T) may wrap, for
+        // all GCC knows, and it warned of the tail loop overflowing.
+        if (static_cast<unsigned>(n) < 128 / sizeof(T)) {
             // Blocks of 16 bytes, which compilers turn into vector code. The
             // copy is the loop's own: no store to `result` can change it.
             const Terms local = terms;
