@@ -8,6 +8,7 @@
 #define NUMERIC_VECTOR_DETAIL_TOKEN_READER_HPP
 
 #include <algorithm>
+#include <cfloat>
 #include <array>
 #include <cfenv>
 #include <cstddef>
@@ -23,6 +24,8 @@
 
 #include "config.hpp"
 #include "decimal_fallbacks.hpp"
+#include "digit_runs.hpp"
+#include "nearest_binary.hpp"
 
 #if NUMERIC_VECTOR_DETAIL_SSE2
 #include <emmintrin.h>
@@ -48,8 +51,6 @@ public:
 #ifdef __clang__
 #pragma clang diagnostic pop
 #endif
-
-inline bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 inline const char* find_space(const char* p, const char* end) noexcept {
     const void* space = std::memchr(p, ' ', static_cast<std::size_t>(end - p));
@@ -96,34 +97,46 @@ struct Decimal {
 
     bool negative = false;
     std::uint64_t mantissa = 0;
-    int digits = 0;  // in `mantissa`, leading zeros left out
     int scale = 0;
     // Every digit is in `mantissa` and the whole exponent in `scale`.
     bool complete = true;
 
-    // [+-]digits[.digits][(e|E)[+-]digits] with at least one mantissa digit.
-    // Returns the end of the number's form, or nullptr where the text does
-    // not begin with it. The text ends in a character of no number (a
-    // string's terminating null), where the scans stop.
-    const char* scan(const char* p) noexcept {
+    // [+-]digits[.digits][(e|E)[+-]digits] with at least one mantissa digit,
+    // from `p` on in a line ending at `end`. Returns the end of the number's
+    // form, or nullptr where the text does not begin with it. `*end` is a
+    // character of no number, where the scans stop.
+    const char* scan(const char* p, const char* end) noexcept {
         negative = *p == '-';
         if (*p == '+' || *p == '-') ++p;
-        const char* const mantissaBegin = p;
-        for (; is_digit(*p); ++p) take(*p);
-        bool anyDigit = p != mantissaBegin;
+        // Every digit goes into the mantissa, modulo 2^64; whether they were
+        // more than it holds is asked once, at the end.
+        const char* const integer = p;
+        p = digit_runs::take(p, end, mantissa);
+        const char* const integerEnd = p;
+        const char* fraction = p;
         if (*p == '.') {
-            const char* const fraction = ++p;
-            for (; is_digit(*p); ++p) {
-                take(*p);
-                if (scale > -max_magnitude)
-                    --scale;
-                else
-                    complete = false;
-            }
-            anyDigit = anyDigit || p != fraction;
+            fraction = ++p;
+            p = digit_runs::take(p, end, mantissa);
         }
-        if (!anyDigit) return nullptr;
-        if (*p == 'e' || *p == 'E') p = scan_exponent(p + 1);
+        const auto integerDigits = integerEnd - integer;
+        const char* const fractionEnd = p;
+        const auto fractionDigits = fractionEnd - fraction;
+        if (integerDigits + fractionDigits == 0) return nullptr;
+        long exponent = 0;
+        if (*p == 'e' || *p == 'E') {
+            p = scan_exponent(p + 1, exponent);
+            if (p == nullptr) return nullptr;
+        }
+        if (integerDigits + fractionDigits > max_digits)
+            complete = significant_digits(integer, integerEnd, fraction, fractionEnd) <= max_digits;
+        // The fraction's digits bound the scale before the exponent joins it.
+        if (fractionDigits > max_magnitude) {
+            complete = false;
+        } else {
+            const long wholeScale = exponent - static_cast<long>(fractionDigits);
+            if (wholeScale < -max_magnitude || wholeScale > max_magnitude) complete = false;
+            scale = static_cast<int>(std::clamp<long>(wholeScale, -max_magnitude, max_magnitude));
+        }
         return p;
     }
 
@@ -172,30 +185,39 @@ struct Decimal {
         }
     }
 
+    // The nearest normal Float, by integer arithmetic; false where the
+    // digits are more than 19, or the result is zero, subnormal or beyond
+    // the range, or the arithmetic cannot tell the rounding.
+    template <typename Float>
+    bool nearest(Float& value) const noexcept {
+        return complete && mantissa != 0 &&
+               nearest_binary::convert(mantissa, scale, negative, value);
+    }
+
 private:
-    void take(char digit) noexcept {
-        if (digits == max_digits) {
-            complete = false;
-            return;
-        }
-        mantissa = mantissa * 10 + static_cast<unsigned>(digit - '0');
-        if (mantissa != 0) ++digits;
+    // The digits but the leading zeros, of the integer part and, where that
+    // is all zeros, of the fraction too.
+    static std::ptrdiff_t significant_digits(const char* integer, const char* integerEnd,
+                                             const char* fraction, const char* fractionEnd) noexcept {
+        const char* first = std::find_if(integer, integerEnd, [](char c) { return c != '0'; });
+        if (first != integerEnd) return (integerEnd - first) + (fractionEnd - fraction);
+        first = std::find_if(fraction, fractionEnd, [](char c) { return c != '0'; });
+        return fractionEnd - first;
     }
 
     // After the e: [+-]digits, or nullptr.
-    const char* scan_exponent(const char* p) noexcept {
+    const char* scan_exponent(const char* p, long& exponent) noexcept {
         const bool negativeExponent = *p == '-';
         if (*p == '+' || *p == '-') ++p;
         const char* const exponentBegin = p;
-        int exponent = 0;
-        for (; is_digit(*p); ++p) {
+        for (; digit_runs::is_digit(*p); ++p) {
             if (exponent <= max_magnitude)
                 exponent = exponent * 10 + (*p - '0');
             else
                 complete = false;
         }
         if (p == exponentBegin) return nullptr;
-        scale += negativeExponent ? -exponent : exponent;
+        if (negativeExponent) exponent = -exponent;
         return p;
     }
 };
@@ -227,49 +249,87 @@ inline bool streams_take_classic_locale() {
     return std::locale() == classic;
 }
 
-// Which conversions a line's decimals take where the exact path (one exact
-// operation) cannot give them, found once per line: a program may change the
-// locales, the rounding direction or the x87 unit's mode in between. Only
-// decimals (double) take any; the stream takes whatever they leave.
+// The element types whose tokens the reader converts itself, where the
+// streams take the classic locale; every other type (bool, the character
+// types, a user's own) goes to the stream.
+template <typename T>
+constexpr bool plain_integer =
+    std::is_same_v<T, short> || std::is_same_v<T, unsigned short> || std::is_same_v<T, int> ||
+    std::is_same_v<T, unsigned> || std::is_same_v<T, long> || std::is_same_v<T, unsigned long> ||
+    std::is_same_v<T, long long> || std::is_same_v<T, unsigned long long>;
+template <typename T>
+constexpr bool plain_floating =
+    std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, long double>;
+
+// long double where one operation of its own rounds correctly: IEEE formats,
+// but for the x87 unit's, which rounds so only at 64-bit precision.
+constexpr bool long_double_is_ieee = std::numeric_limits<long double>::is_iec559;
+constexpr bool long_double_is_x87 = NUMERIC_VECTOR_DETAIL_X87 == 1 && LDBL_MANT_DIG == 64;
+
+// Which conversions a line's decimals take, found once per line: a program
+// may change the locales, the rounding direction or the x87 unit's mode in
+// between. Integers need none: their digits decide them. The stream takes
+// whatever a route declines.
 //
-//   to nearest | stream ignores  | x87 precision    | exact | from_chars   | x87         | strtod
-//              | the direction   | affects library  |       |              |             |
-//   -----------+-----------------+------------------+-------+--------------+-------------+-------------
-//   yes        | either          | either           | yes   | where it     | where       | where
-//              |                 |                  |       | rounds       | from_chars  |
-//              from_chars |                 |                  |       | correctly    | does not(1)
-//              | does not(2)
-//   no         | no              | either           | yes   | no           | (1)         | (2)
-//   no         | yes             | yes              | no    | no           | (1)         | (2)
-//   no         | yes             | no               | no    | no           | no          | no
+//   double:
+//   to nearest | stream ignores | x87 precision   | exact | nearest | from_chars  | x87     | strtod
+//              | the direction  | affects library |       |         |             |         |
+//   -----------+----------------+-----------------+-------+---------+-------------+---------+--------
+//   yes        | either         | either          | yes   | yes     | where it    | where   | where
+//              |                |                 |       |         | rounds      | (1)     | (2)
+//              |                |                 |       |         | correctly   |         |
+//   no         | no             | either          | yes   | no      | no          | (1)     | (2)
+//   no         | yes            | yes             | no    | no      | no          | (1)     | (2)
+//   no         | yes            | no              | no    | no      | no          | no      | no
 //
-// (1) where the x87 unit runs at extended precision, to nearest; (2) where
-// the C library's strtod is the stream's own conversion. std::from_chars
-// rounds to nearest in every direction, the stream only where it ignores
-// the direction; one exact operation follows the direction, as the stream
-// does but where it ignores it. In the last row the stream decides: 64-bit
-// MinGW-w64's C library follows the direction; 32-bit MinGW-w64's, which
-// the reader runs at the x87 unit's full precision, rounds as its stream
-// does, and it is what gives the stream's answer at any precision.
+//   float: nearest, to nearest only. long double: extended, to nearest only,
+//   with the x87 unit at 64-bit precision where long double is its format.
+//
+// Each route runs where the ones before it declined, in the order of the
+// columns. exact: one correctly rounded operation, which follows the
+// direction as the stream does (but where it ignores it). nearest: integer
+// arithmetic (nearest_binary.hpp) for up to 19 digits, which decides all but
+// subnormal and out-of-range results. from_chars rounds to nearest in every
+// direction, the stream only where it ignores the direction. (1) where
+// std::from_chars does not round correctly and the x87 unit runs at extended
+// precision, to nearest; (2) where std::from_chars does not serve and the C
+// library's strtod is the stream's own conversion. In the last row the
+// stream decides: 64-bit MinGW-w64's C library follows the direction; 32-bit
+// MinGW-w64's, which the reader runs at the x87 unit's full precision, rounds
+// as its stream does, and it is what gives the stream's answer at any
+// precision. extended: mantissas up to 2^64 scaled by a power of ten that
+// long double holds exactly, in one operation.
 struct DecimalRoute {
     bool exact = false;
+    bool nearest = false;
     bool charconv = false;
     bool x87 = false;
     bool library = false;
+    bool extended = false;
 };
 
 template <typename T>
 DecimalRoute decimal_route() {
     DecimalRoute route;
-    if constexpr (std::is_same_v<T, double>) {
+    if constexpr (plain_floating<T>) {
         const bool nearest = std::fegetround() == FE_TONEAREST;
-        const bool streamDecides = config::stream_ignores_rounding_direction && !nearest &&
-                                   !config::x87_precision_affects_library;
-        route.exact = !config::stream_ignores_rounding_direction || nearest;
-        route.charconv = config::from_chars_rounds_correctly && nearest;
-        route.x87 = !config::from_chars_rounds_correctly && !streamDecides &&
-                    decimal_fallbacks::x87_extended_and_nearest();
-        route.library = !route.charconv && !streamDecides && decimal_fallbacks::strtod_applies();
+        if constexpr (std::is_same_v<T, double>) {
+            const bool streamDecides = config::stream_ignores_rounding_direction && !nearest &&
+                                       !config::x87_precision_affects_library;
+            route.exact = !config::stream_ignores_rounding_direction || nearest;
+            route.nearest = nearest;
+            route.charconv = config::from_chars_rounds_correctly && nearest;
+            route.x87 = !config::from_chars_rounds_correctly && !streamDecides &&
+                        decimal_fallbacks::x87_extended_and_nearest();
+            route.library =
+                !route.charconv && !streamDecides && decimal_fallbacks::strtod_applies();
+        } else if constexpr (std::is_same_v<T, float>) {
+            route.nearest = nearest;
+        } else if constexpr (long_double_is_x87) {
+            route.extended = nearest && decimal_fallbacks::x87_extended_and_nearest();
+        } else {
+            route.extended = nearest && long_double_is_ieee;
+        }
     }
     return route;
 }
@@ -287,7 +347,7 @@ public:
     explicit TokenConverter(bool classicLocale) : plain(classicLocale) {}
 
     const char* operator()(const char* begin, const char* end, T& value) {
-        if constexpr (std::is_same_v<T, int> || std::is_same_v<T, double>) {
+        if constexpr (plain_integer<T> || plain_floating<T>) {
             if (plain) {
                 if (const char* tokenEnd = parse_plain(begin, end, value)) return tokenEnd;
             }
@@ -318,49 +378,127 @@ private:
         return p == end || *p == ' ';
     }
 
-    // [+-]digits, up to 18 digits. Out-of-range values clamp as stream
-    // extraction does.
-    static const char* parse_plain(const char* begin, const char* end, int& value) noexcept {
+    // [+-]digits. As stream extraction gives them: a value beyond the type
+    // clamps to its limit on that side, and for unsigned types to the
+    // largest value whatever the sign; a minus before an unsigned type's
+    // digits negates them modulo 2^N.
+    template <typename Integer>
+    static const char* parse_plain(const char* begin, const char* end, Integer& value) noexcept {
+        static_assert(plain_integer<Integer>);
         const char* p = begin;
         const bool negative = *p == '-';
         if (*p == '+' || *p == '-') ++p;
         const char* const digits = p;
         // Nine digits fit 32 bits, which 32-bit targets multiply in one
-        // instruction; only the digits past them take 64-bit steps.
+        // instruction, and most tokens have fewer: a word at a time paid
+        // for longer runs only.
         std::uint32_t head = 0;
-        for (int taken = 0; taken < 9 && is_digit(*p); ++taken, ++p)
+        for (int taken = 0; taken < 9 && digit_runs::is_digit(*p); ++taken, ++p)
             head = head * 10 + static_cast<unsigned>(*p - '0');
-        // Up to nine digits, as nearly every token has, fit an int as they are.
-        if (!is_digit(*p) && p != digits) {
-            if (!ends_token(p, end)) return nullptr;
-            const auto headValue = static_cast<int>(head);
-            value = negative ? -headValue : headValue;
-            return p;
-        }
-        std::uint64_t magnitude = head;  // wraps past 19 digits, which go to the stream
-        for (; is_digit(*p); ++p) magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
-        const auto digitCount = p - digits;
-        if (digitCount == 0 || digitCount > 18 || !ends_token(p, end)) return nullptr;
-        const auto signedValue = static_cast<std::int64_t>(magnitude);
-        constexpr std::int64_t lowest = (std::numeric_limits<int>::min)();
-        constexpr std::int64_t highest = (std::numeric_limits<int>::max)();
-        value =
-            static_cast<int>(std::clamp(negative ? -signedValue : signedValue, lowest, highest));
+        std::uint64_t magnitude = head;  // modulo 2^64: 20 digits and more are looked at again
+        if (digit_runs::is_digit(*p)) p = digit_runs::take(p, end, magnitude);
+        if (p == digits || !ends_token(p, end)) return nullptr;
+        constexpr std::ptrdiff_t exact_digits = 19;  // below 2^64 however many
+        const bool beyond64 = p - digits > exact_digits && !fits_64_bits(digits, p, magnitude);
+        using Limits = std::numeric_limits<Integer>;
+        // The lowest signed value's magnitude is one past the largest one.
+        const std::uint64_t largest = static_cast<std::uint64_t>((Limits::max)()) +
+                                      (std::is_signed_v<Integer> && negative ? 1 : 0);
+        if (beyond64 || magnitude > largest)
+            value = std::is_signed_v<Integer> && negative ? (Limits::min)() : (Limits::max)();
+        else  // modulo 2^N, as C++20 defines it and every compiler does
+            value = static_cast<Integer>(negative ? std::uint64_t{0} - magnitude : magnitude);
         return p;
     }
 
+    // Whether digits, more than 19 of them, are a value below 2^64, which
+    // `magnitude` then holds.
+    static bool fits_64_bits(const char* first, const char* last,
+                             std::uint64_t& magnitude) noexcept {
+        first = std::find_if(first, last, [](char c) { return c != '0'; });
+        constexpr std::ptrdiff_t most_digits = 20;  // of 2^64 - 1
+        if (last - first > most_digits) return false;
+        std::uint64_t value = 0;
+        for (; first != last; ++first) {
+            const auto digit = static_cast<unsigned>(*first - '0');
+            if (value > ((std::numeric_limits<std::uint64_t>::max)() - digit) / 10) return false;
+            value = value * 10 + digit;
+        }
+        magnitude = value;
+        return true;
+    }
+
     // A decimal, which stream extraction reads whole and rounds correctly:
-    // formed here where one exact operation gives it, else by the fallbacks.
+    // formed here where a route of decimal_route() gives it, else by the
+    // stream.
     const char* parse_plain(const char* begin, const char* end, double& value) const noexcept {
         Decimal decimal;
-        const char* const tokenEnd = decimal.scan(begin);
+        const char* const tokenEnd = decimal.scan(begin, end);
         if (tokenEnd == nullptr || !ends_token(tokenEnd, end)) return nullptr;
-        double exactValue = 0;
-        if (route.exact && decimal.exact(exactValue)) {
-            value = exactValue;
+        double converted = 0;
+        if ((route.exact && decimal.exact(converted)) ||
+            (route.nearest && decimal.nearest(converted))) {
+            value = converted;
             return tokenEnd;
         }
         return convert_inexact(decimal, begin, tokenEnd, value) ? tokenEnd : nullptr;
+    }
+
+    const char* parse_plain(const char* begin, const char* end, float& value) const noexcept {
+        Decimal decimal;
+        const char* const tokenEnd = decimal.scan(begin, end);
+        if (tokenEnd == nullptr || !ends_token(tokenEnd, end) || !route.nearest) return nullptr;
+        if (decimal.complete && decimal.mantissa == 0) {
+            value = decimal.negative ? -0.0F : 0.0F;
+            return tokenEnd;
+        }
+        float converted = 0;
+        if (!decimal.nearest(converted)) return nullptr;
+        value = converted;
+        return tokenEnd;
+    }
+
+    const char* parse_plain(const char* begin, const char* end, long double& value) const noexcept {
+        Decimal decimal;
+        const char* const tokenEnd = decimal.scan(begin, end);
+        if (tokenEnd == nullptr || !ends_token(tokenEnd, end) || !route.extended ||
+            !decimal.complete)
+            return nullptr;
+        long double converted = 0;
+        if (!exact_long_double(decimal, converted)) return nullptr;
+        value = converted;
+        return tokenEnd;
+    }
+
+    // mantissa * 10^scale in one operation of long double, which rounds it
+    // correctly: the mantissa and the power are exact in the type.
+    static bool exact_long_double(const Decimal& decimal, long double& value) noexcept {
+        constexpr int digits = std::numeric_limits<long double>::digits;
+        // 10^k is exact where 5^k fits the significand.
+        constexpr int max_power = digits >= 113 ? 48 : digits >= 64 ? 27 : digits >= 53 ? 22 : 0;
+        constexpr std::array<long double, 49> powers = {
+            1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+            1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+            1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L,
+            1e30L, 1e31L, 1e32L, 1e33L, 1e34L, 1e35L, 1e36L, 1e37L, 1e38L, 1e39L,
+            1e40L, 1e41L, 1e42L, 1e43L, 1e44L, 1e45L, 1e46L, 1e47L, 1e48L};
+        if (decimal.mantissa == 0) {
+            value = decimal.negative ? -0.0L : 0.0L;
+            return true;
+        }
+        constexpr std::uint64_t exact_integers = digits >= 64
+                                                     ? (std::numeric_limits<std::uint64_t>::max)()
+                                                     : std::uint64_t{1} << (digits % 64);
+        if (decimal.mantissa > exact_integers) return false;
+        if (decimal.scale < -max_power || decimal.scale > max_power) return false;
+        const auto magnitude = static_cast<long double>(decimal.mantissa);
+        // The test above bounds the index.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
+        const long double power = powers[static_cast<std::size_t>(
+            decimal.scale < 0 ? -decimal.scale : decimal.scale)];
+        const long double result = decimal.scale < 0 ? magnitude / power : magnitude * power;
+        value = decimal.negative ? -result : result;
+        return true;
     }
 
     // The fallbacks, out of line: compiled in beside the exact path, they
