@@ -1,10 +1,18 @@
 #ifndef NUMERIC_VECTOR_READER_TOKENS_HPP
 #define NUMERIC_VECTOR_READER_TOKENS_HPP
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 // Tokens for the reader's tests, shared by the programs that read them under
 // different floating-point and locale settings.
@@ -19,6 +27,61 @@ T extracted_alone(const std::string& token) {
     stream >> value;
     return value;
 }
+
+// The same value: integers equal, floating point with the same sign and
+// value, or both NaN (what libc++'s stream reads "nan" as). Comparing values
+// rather than bytes leaves long double's padding out.
+template <typename T>
+bool same_value(T a, T b) {
+    if constexpr (std::is_floating_point_v<T>)
+        return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+    else
+        return a == b;
+}
+
+// The decimal digits of a number one greater.
+inline std::string plus_one(std::string digits) {
+    std::size_t at = digits.size();
+    while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
+    if (at == 0) return "1" + digits;
+    ++digits[at - 1];
+    return digits;
+}
+
+// An integer type's limits and one past each, with signs and leading zeros,
+// and for unsigned types the minus that the stream negates modulo 2^N.
+template <typename T>
+std::vector<std::string> limit_tokens() {
+    using Limits = std::numeric_limits<T>;
+    const std::string largest = std::to_string((Limits::max)());
+    const std::string pastLargest = plus_one(largest);
+    std::vector<std::string> tokens = {largest,
+                                       pastLargest,
+                                       "+" + largest,
+                                       "+" + pastLargest,
+                                       "000" + largest,
+                                       "000" + pastLargest,
+                                       "-" + largest,
+                                       "-" + pastLargest,
+                                       "-" + plus_one(pastLargest),
+                                       "-0",
+                                       "-1",
+                                       "+0",
+                                       "0000000000000000000000000000001",
+                                       "99999999999999999999999",
+                                       "-99999999999999999999999"};
+    if constexpr (std::is_signed_v<T>) {
+        const std::string lowest = std::to_string((Limits::min)());
+        tokens.push_back(lowest);
+        tokens.push_back("-" + plus_one(lowest.substr(1)));
+        tokens.push_back("-000" + lowest.substr(1));
+    }
+    return tokens;
+}
+
+// Every element type whose tokens the reader converts itself.
+using PlainTypes = testing::Types<short, unsigned short, int, unsigned, long, unsigned long,
+                                  long long, unsigned long long, float, double, long double>;
 
 inline const std::vector<std::string> tricky_tokens = {
     "", "\t", "0", "-0", "+5", "-", "+", "+-5", "--5", "007", "12345678901234567890", "-2147483649",
@@ -68,6 +131,51 @@ private:
     }
     std::mt19937 random{20261222};
 };
+
+// Tokens as programs write them: random bit patterns of float and double
+// printed at full and at the default precision, in each notation; values
+// below 1 with a fixed count of decimals, with and without the leading 0;
+// and values halfway between two doubles or two floats, and the integers on
+// either side.
+inline std::vector<std::string> written_tokens(int count) {
+    std::mt19937_64 random(20270105);
+    std::vector<std::string> tokens;
+    char text[64];
+    const char* const formats[] = {"%.17g", "%.9g", "%.6g", "%.15g", "%.18e", "%.16e"};
+    for (int i = 0; i < count; ++i) {
+        const std::uint64_t bits = random();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        if (i % 3 == 1) {  // within float's range
+            float narrow = 0;
+            const auto narrowBits = static_cast<std::uint32_t>(bits);
+            std::memcpy(&narrow, &narrowBits, sizeof narrow);
+            value = static_cast<double>(narrow);
+        }
+        if (std::isfinite(value)) {
+            std::snprintf(text, sizeof text, formats[i % 6], value);
+            tokens.emplace_back(text);
+        }
+        std::snprintf(text, sizeof text, "%.8f", std::ldexp(static_cast<double>(bits >> 40), -24));
+        tokens.emplace_back(i % 2 == 0 ? text + 1 : text);  // ".49838599" too
+        // Odd 54-bit (or 25-bit) integers lie halfway between two doubles (or
+        // floats), and so do their halves, quarters, eighths and sixteenths,
+        // written exactly: odd * 5^k with the point k digits from the end.
+        const int significand = i % 2 == 0 ? 54 : 25;
+        const std::uint64_t odd = (bits >> (64 - significand)) |
+                                  (std::uint64_t{1} << (significand - 1)) | 1;
+        const int halvings = static_cast<int>(bits % 5);
+        for (const std::uint64_t near : {odd - 1, odd, odd + 1}) {
+            std::uint64_t digits = near;
+            for (int k = 0; k < halvings; ++k) digits *= 5;
+            std::string token = std::to_string(digits);
+            if (halvings > 0) token.insert(token.size() - static_cast<std::size_t>(halvings), ".");
+            tokens.push_back(token);
+        }
+        tokens.push_back(std::to_string(odd) + "e" + std::to_string(bits % 23));
+    }
+    return tokens;
+}
 
 }  // namespace reader_tokens
 

@@ -16,6 +16,7 @@
 using numeric_vector::Vector;
 using reader_tokens::extracted_alone;
 using reader_tokens::RandomDecimals;
+using reader_tokens::same_value;
 using reader_tokens::tricky_tokens;
 using test_support::elements_of;
 using test_support::names_check;
@@ -83,26 +84,6 @@ INSTANTIATE_TEST_SUITE_P(Reader, DoubleLines,
                                          AcceptedLine<double>{"2 1.5\t5 3", {1.5, 3}}));
 
 template <typename T>
-void expect_tokens_read_as_streams_read_them(const std::vector<std::string>& tokens) {
-    for (const std::string& token : tokens) {
-        const Vector<T> vector = read_line<T>("2 " + token + " 0");
-        ASSERT_EQ(vector.length(), 2) << token;
-        const T expected = extracted_alone<T>(token);
-        // Compare bit patterns so that -0 and 0 differ.
-        EXPECT_EQ(std::memcmp(&vector[0], &expected, sizeof(T)), 0)
-            << "token \"" << token << "\": read " << vector[0] << ", stream reads " << expected;
-    }
-}
-
-TEST(ReaderTokens, IntTokensMatchStreamExtraction) {
-    expect_tokens_read_as_streams_read_them<int>(tricky_tokens);
-}
-
-TEST(ReaderTokens, DoubleTokensMatchStreamExtraction) {
-    expect_tokens_read_as_streams_read_them<double>(tricky_tokens);
-}
-
-template <typename T>
 void expect_line_reads_as_streams_read_each_token(const std::vector<std::string>& tokens) {
     std::string line = std::to_string(tokens.size());
     for (const std::string& token : tokens) line += " " + token;
@@ -112,11 +93,51 @@ void expect_line_reads_as_streams_read_each_token(const std::vector<std::string>
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const T expected = extracted_alone<T>(tokens[i]);
         const T& actual = vector[static_cast<int>(i)];
-        if (std::memcmp(&actual, &expected, sizeof(T)) != 0 && ++differing <= 5)
-            ADD_FAILURE() << "token \"" << tokens[i] << "\": read " << std::setprecision(17)
-                          << actual << ", stream reads " << expected;
+        if (!same_value(actual, expected) && ++differing <= 5)
+            ADD_FAILURE() << "token \"" << tokens[i] << "\": read " << std::setprecision(21)
+                          << +actual << ", stream reads " << +expected;
     }
     EXPECT_EQ(differing, 0U) << "of " << tokens.size() << " tokens";
+}
+
+// Every type the reader converts itself reads each token as its stream
+// does, which the tests ask rather than state: libraries differ at the edges.
+template <typename T>
+class PlainTokens : public testing::Test {};
+TYPED_TEST_SUITE(PlainTokens, reader_tokens::PlainTypes, test_support::ByIndex);
+
+// Notations at the edges of every form, and every integer type's limits and
+// one past them (a unsigned negation dropped, or a clamp on the wrong side,
+// fails here).
+TYPED_TEST(PlainTokens, TrickyTokensAndLimitsMatchStreamExtraction) {
+    std::vector<std::string> tokens = tricky_tokens;
+    for (const auto& limits :
+         {reader_tokens::limit_tokens<short>(), reader_tokens::limit_tokens<unsigned short>(),
+          reader_tokens::limit_tokens<int>(), reader_tokens::limit_tokens<unsigned>(),
+          reader_tokens::limit_tokens<long long>(),
+          reader_tokens::limit_tokens<unsigned long long>()})
+        tokens.insert(tokens.end(), limits.begin(), limits.end());
+    // Each token alone on a line, where it ends at the line's end (an empty
+    // one would be no token there), and all on one.
+    for (const std::string& token : tokens) {
+        if (token.empty()) continue;
+        const Vector<TypeParam> vector = read_line<TypeParam>("1 " + token);
+        ASSERT_EQ(vector.length(), 1) << token;
+        EXPECT_TRUE(same_value(vector[0], extracted_alone<TypeParam>(token)))
+            << "token \"" << token << "\": read " << std::setprecision(21) << +vector[0]
+            << ", stream reads " << +extracted_alone<TypeParam>(token);
+    }
+    expect_line_reads_as_streams_read_each_token<TypeParam>(tokens);
+}
+
+// Tokens as programs write them, halfway points among them, and digit runs
+// of 1 to 40 digits with exponents across every type's range.
+TYPED_TEST(PlainTokens, WrittenAndRandomTokensMatchStreamExtraction) {
+    std::vector<std::string> tokens = reader_tokens::written_tokens(3000);
+    RandomDecimals random;
+    for (int i = 0; i < 4000; ++i) tokens.push_back(random.token(40, -340, 310, false));
+    for (int i = 0; i < 4000; ++i) tokens.push_back(random.token(20, -50, 40, false));
+    expect_line_reads_as_streams_read_each_token<TypeParam>(tokens);
 }
 
 TEST(ReaderTokens, RandomDecimalsMatchStreamExtraction) {

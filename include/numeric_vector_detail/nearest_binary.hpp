@@ -146,10 +146,10 @@ bool convert(std::uint64_t mantissa, int scale, bool negative, Float& value) noe
     }
     if (biased <= 0 || biased > largest_biased_exponent) return false;
     constexpr Bits fraction_mask = (Bits{1} << (significand_bits - 1)) - 1;
-    const Bits bits = static_cast<Bits>(static_cast<Bits>(negative ? 1 : 0)
-                                        << (sizeof(Bits) * 8 - 1)) |
-                      static_cast<Bits>(static_cast<Bits>(biased) << (significand_bits - 1)) |
-                      (static_cast<Bits>(significand) & fraction_mask);
+    const Bits bits =
+        static_cast<Bits>(static_cast<Bits>(negative ? 1 : 0) << (sizeof(Bits) * 8 - 1)) |
+        static_cast<Bits>(static_cast<Bits>(biased) << (significand_bits - 1)) |
+        (static_cast<Bits>(significand) & fraction_mask);
     std::memcpy(&value, &bits, sizeof value);
     return true;
 }

@@ -8,9 +8,9 @@
 #define NUMERIC_VECTOR_DETAIL_TOKEN_READER_HPP
 
 #include <algorithm>
-#include <cfloat>
 #include <array>
 #include <cfenv>
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -198,7 +198,8 @@ private:
     // The digits but the leading zeros, of the integer part and, where that
     // is all zeros, of the fraction too.
     static std::ptrdiff_t significant_digits(const char* integer, const char* integerEnd,
-                                             const char* fraction, const char* fractionEnd) noexcept {
+                                             const char* fraction,
+                                             const char* fractionEnd) noexcept {
         const char* first = std::find_if(integer, integerEnd, [](char c) { return c != '0'; });
         if (first != integerEnd) return (integerEnd - first) + (fractionEnd - fraction);
         first = std::find_if(fraction, fractionEnd, [](char c) { return c != '0'; });
@@ -258,8 +259,8 @@ constexpr bool plain_integer =
     std::is_same_v<T, unsigned> || std::is_same_v<T, long> || std::is_same_v<T, unsigned long> ||
     std::is_same_v<T, long long> || std::is_same_v<T, unsigned long long>;
 template <typename T>
-constexpr bool plain_floating =
-    std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, long double>;
+constexpr bool plain_floating = std::is_same_v<T, float> || std::is_same_v<T, double> ||
+                                std::is_same_v<T, long double>;
 
 // long double where one operation of its own rounds correctly: IEEE formats,
 // but for the x87 unit's, which rounds so only at 64-bit precision.
@@ -272,7 +273,8 @@ constexpr bool long_double_is_x87 = NUMERIC_VECTOR_DETAIL_X87 == 1 && LDBL_MANT_
 // whatever a route declines.
 //
 //   double:
-//   to nearest | stream ignores | x87 precision   | exact | nearest | from_chars  | x87     | strtod
+//   to nearest | stream ignores | x87 precision   | exact | nearest | from_chars  | x87     |
+//   strtod
 //              | the direction  | affects library |       |         |             |         |
 //   -----------+----------------+-----------------+-------+---------+-------------+---------+--------
 //   yes        | either         | either          | yes   | yes     | where it    | where   | where
@@ -321,8 +323,8 @@ DecimalRoute decimal_route() {
             route.charconv = config::from_chars_rounds_correctly && nearest;
             route.x87 = !config::from_chars_rounds_correctly && !streamDecides &&
                         decimal_fallbacks::x87_extended_and_nearest();
-            route.library =
-                !route.charconv && !streamDecides && decimal_fallbacks::strtod_applies();
+            route.library = !route.charconv && !streamDecides &&
+                            decimal_fallbacks::strtod_applies();
         } else if constexpr (std::is_same_v<T, float>) {
             route.nearest = nearest;
         } else if constexpr (long_double_is_x87) {
@@ -494,8 +496,8 @@ private:
         const auto magnitude = static_cast<long double>(decimal.mantissa);
         // The test above bounds the index.
         // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        const long double power = powers[static_cast<std::size_t>(
-            decimal.scale < 0 ? -decimal.scale : decimal.scale)];
+        const long double power =
+            powers[static_cast<std::size_t>(decimal.scale < 0 ? -decimal.scale : decimal.scale)];
         const long double result = decimal.scale < 0 ? magnitude / power : magnitude * power;
         value = decimal.negative ? -result : result;
         return true;
