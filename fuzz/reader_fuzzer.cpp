@@ -1,4 +1,6 @@
-// Differential fuzzer for the line reader, for int and double elements.
+// Differential fuzzer for the line reader, for every element type that it
+// converts itself: the integer types from short to unsigned long long, float,
+// double and long double.
 //
 // For each input it computes what reading the first line must give, from
 // standard extraction of each space-separated token on its own, and compares:
@@ -8,6 +10,9 @@
 // vector read is then written: `<<` against element-wise insertion in a few
 // stream states, and line() read back to the same bits.
 
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +20,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -33,6 +39,15 @@ namespace {
     std::fprintf(stderr, "text format differs from the stream's (%s, %d elements held): %s\n", type,
                  held, what);
     std::abort();
+}
+
+// The same value, -0 told from 0: bytes would compare long double's padding.
+template <typename T>
+bool same(T a, T b) {
+    if constexpr (std::is_floating_point_v<T>)
+        return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+    else
+        return a == b;
 }
 
 template <typename T>
@@ -82,12 +97,12 @@ void write_back(const numeric_vector::Vector<T>& vector, const char* type, int h
     numeric_vector::Vector<T> back;
     text >> back;
     if (back.length() != vector.length() ||
-        std::memcmp(back.data(), vector.data(), vector.size() * sizeof(T)) != 0)
+        !std::equal(back.begin(), back.end(), vector.begin(), same<T>))
         mismatch(type, held, "line() read back differently");
 }
 
 template <typename T>
-void compare(const std::string& data, const char* type, int held) {
+void compare(const std::string& data, const char* type, int held, bool writeBack = true) {
     std::istringstream input(data);
     numeric_vector::Vector<T> vector;
     for (int i = 0; i < held; ++i) vector.append(T(7));
@@ -109,12 +124,10 @@ void compare(const std::string& data, const char* type, int held) {
         if (static_cast<std::size_t>(vector.length()) != expected.elements.size())
             mismatch(type, held, "length");
         for (int i = 0; i < vector.length(); ++i) {
-            const T actual = vector[i];
-            if (std::memcmp(&actual, &expected.elements[static_cast<std::size_t>(i)], sizeof(T)) !=
-                0)
+            if (!same(vector[i], expected.elements[static_cast<std::size_t>(i)]))
                 mismatch(type, held, "element value");
         }
-        write_back(vector, type, held);
+        if (writeBack) write_back(vector, type, held);
     }
 
     const std::string rest((std::istreambuf_iterator<char>(input)),
@@ -125,11 +138,33 @@ void compare(const std::string& data, const char* type, int held) {
 
 }  // namespace
 
+// Every input reads to nearest, and its floating-point types read again in
+// one other rounding direction, chosen by its length: the stream and the
+// reader follow the direction alike. The writer's forms are those of to
+// nearest, and the stream's insertion follows the direction, so only reading
+// is compared there.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string data(reinterpret_cast<const char*>(bytes), size);
     for (const int held : {0, 2}) {
+        compare<short>(data, "short", held);
+        compare<unsigned short>(data, "unsigned short", held);
         compare<int>(data, "int", held);
+        compare<unsigned>(data, "unsigned", held);
+        compare<long>(data, "long", held);
+        compare<unsigned long>(data, "unsigned long", held);
+        compare<long long>(data, "long long", held);
+        compare<unsigned long long>(data, "unsigned long long", held);
+        compare<float>(data, "float", held);
         compare<double>(data, "double", held);
+        compare<long double>(data, "long double", held);
+    }
+    constexpr int other_directions[] = {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+    if (std::fesetround(other_directions[size % 3]) == 0) {
+        // Reading alone: the writer's shortest forms are those of to nearest.
+        compare<float>(data, "float, directed rounding", 0, false);
+        compare<double>(data, "double, directed rounding", 0, false);
+        compare<long double>(data, "long double, directed rounding", 0, false);
+        std::fesetround(FE_TONEAREST);
     }
     return 0;
 }

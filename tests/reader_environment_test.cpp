@@ -220,6 +220,43 @@ TEST(RoundingDirections, TokensReadAsTheStreamReadsThemInEveryDirection) {
     }
 }
 
+// float and long double take the stream in every direction but to nearest,
+// where the reader rounds them itself: each token still reads as the stream
+// reads it under the same direction.
+template <typename T>
+std::string differences_in_every_direction(const std::vector<std::string>& tokens) {
+    const std::string line = line_of(tokens);
+    std::ostringstream report;
+    for (const Direction& direction : directions) {
+        std::vector<T> expected;
+        Vector<T> read;
+        {
+            const RoundingDirection set(direction.mode);
+            if (!set.ok) return std::string("cannot set ") + direction.name;
+            for (const std::string& token : tokens) expected.push_back(extracted_alone<T>(token));
+            read = read_line<T>(line);
+        }
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const T actual = read[static_cast<int>(i)];
+            if (!reader_tokens::same_value(actual, expected[i]) && ++differing <= 3)
+                report << direction.name << ": \"" << tokens[i] << "\" read "
+                       << std::setprecision(21) << actual << ", expected " << expected[i] << "\n";
+        }
+    }
+    return report.str();
+}
+
+TEST(RoundingDirections, FloatAndLongDoubleTokensReadAsTheStreamReadsThemInEveryDirection) {
+    std::vector<std::string> tokens = long_decimals;
+    const std::vector<std::string> mixed = mixed_tokens();
+    tokens.insert(tokens.end(), mixed.begin(), mixed.end());
+    const std::vector<std::string> written = reader_tokens::written_tokens(500);
+    tokens.insert(tokens.end(), written.begin(), written.end());
+    EXPECT_EQ(differences_in_every_direction<float>(tokens), "");
+    EXPECT_EQ(differences_in_every_direction<long double>(tokens), "");
+}
+
 // Precision control is unknown to C and C++, so it must change no value; and
 // each rounding direction must give what the stream gives under it. The
 // stream is the reference at 64 bits only: MinGW's own misrounds at 24.

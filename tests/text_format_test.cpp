@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iomanip>
 #include <random>
@@ -339,3 +341,116 @@ TEST(Writer, WritesASumHandedAsATemporary) {
 }
 
 }  // namespace
+
+namespace {
+
+// Non-negative integers of any size, 32 bits a limb, the lowest first: just
+// enough to check the table of powers of five.
+using Big = std::vector<std::uint64_t>;
+
+Big big(std::uint64_t value) { return {value & 0xFFFFFFFFU, value >> 32}; }
+
+Big times(const Big& a, const Big& b) {
+    Big product(a.size() + b.size(), 0);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        std::uint64_t carry = 0;
+        for (std::size_t j = 0; j < b.size(); ++j) {
+            const std::uint64_t sum = product[i + j] + a[i] * b[j] + carry;
+            product[i + j] = sum & 0xFFFFFFFFU;
+            carry = sum >> 32;
+        }
+        for (std::size_t k = i + b.size(); carry != 0; ++k) {
+            const std::uint64_t sum = product[k] + carry;
+            product[k] = sum & 0xFFFFFFFFU;
+            carry = sum >> 32;
+        }
+    }
+    return product;
+}
+
+Big plus(Big a, const Big& b) {
+    a.resize(std::max(a.size(), b.size()) + 1, 0);
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const std::uint64_t sum = a[i] + (i < b.size() ? b[i] : 0) + carry;
+        a[i] = sum & 0xFFFFFFFFU;
+        carry = sum >> 32;
+    }
+    return a;
+}
+
+int bit_length(const Big& a) {
+    for (std::size_t i = a.size(); i-- > 0;)
+        if (a[i] != 0) {
+            int bits = 0;
+            while ((a[i] >> bits) != 0) ++bits;
+            return static_cast<int>(i) * 32 + bits;
+        }
+    return 0;
+}
+
+bool bit(const Big& a, int at) {
+    const auto limb = static_cast<std::size_t>(at / 32);
+    return limb < a.size() && ((a[limb] >> (at % 32)) & 1) != 0;
+}
+
+// a < b.
+bool less(const Big& a, const Big& b) {
+    const int length = std::max(bit_length(a), bit_length(b));
+    for (int at = length - 1; at >= 0; --at)
+        if (bit(a, at) != bit(b, at)) return bit(b, at);
+    return false;
+}
+
+Big power_of_two(int exponent) {
+    Big power(static_cast<std::size_t>(exponent / 32 + 1), 0);
+    power.back() = std::uint64_t{1} << (exponent % 32);
+    return power;
+}
+
+}  // namespace
+
+// Each entry is 5^q scaled into [2^127, 2^128) and rounded down, and the
+// binary exponent that the conversion gives it is floor(log2(10^q)): an
+// entry off by one place, or a wrong bit, reads every token of its scale
+// wrongly.
+TEST(PowersOfFive, EveryEntryIsTheFirst128BitsOfItsPower) {
+    namespace powers = numeric_vector::detail::powers_of_five;
+    Big power = big(1);  // 5^|q|
+    std::vector<Big> powersOfFive;
+    for (int q = 0; q <= std::max(-powers::smallest_exponent, powers::largest_exponent); ++q) {
+        powersOfFive.push_back(power);
+        power = times(power, big(5));
+    }
+    for (int q = powers::smallest_exponent; q <= powers::largest_exponent; ++q) {
+        const powers::Entry& entry =
+            powers::table[static_cast<std::size_t>(q - powers::smallest_exponent)];
+        const Big scaled = plus(times(big(entry.high), power_of_two(64)), big(entry.low));
+        ASSERT_EQ(bit_length(scaled), 128) << "5^" << q;
+        const Big& five = powersOfFive[static_cast<std::size_t>(q < 0 ? -q : q)];
+        int log2OfPower = 0;  // floor(log2(5^q))
+        if (q >= 0) {
+            // entry * 2^s <= 5^q < (entry + 1) * 2^s, s = bits - 128, or
+            // entry = 5^q * 2^-s where 5^q has fewer bits.
+            const int shift = bit_length(five) - 128;
+            log2OfPower = bit_length(five) - 1;
+            if (shift <= 0) {
+                EXPECT_FALSE(less(scaled, times(five, power_of_two(-shift))) ||
+                             less(times(five, power_of_two(-shift)), scaled))
+                    << "5^" << q;
+            } else {
+                EXPECT_FALSE(less(five, times(scaled, power_of_two(shift)))) << "5^" << q;
+                EXPECT_TRUE(less(five, times(plus(scaled, big(1)), power_of_two(shift))))
+                    << "5^" << q;
+            }
+        } else {
+            // entry = floor(2^k / 5^-q): entry * 5^-q < 2^k < (entry + 1) * 5^-q.
+            const Big product = times(scaled, five);
+            const int k = bit_length(product);
+            EXPECT_TRUE(less(power_of_two(k), plus(product, five))) << "5^" << q;
+            log2OfPower = 127 - k;
+        }
+        EXPECT_EQ(numeric_vector::detail::nearest_binary::floor_log2_of_ten_to(q), q + log2OfPower)
+            << "q = " << q;
+    }
+}

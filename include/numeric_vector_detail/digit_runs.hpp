@@ -60,6 +60,9 @@ inline int trailing_zeros(std::uint64_t value) noexcept {
 // Where eight characters can be read, whole words of digits go at once and
 // the digits before the first other character of the next word in one step:
 // no branch per digit, whose end a loop would mispredict.
+// `PartialWord` false leaves the digits after the whole words to a loop,
+// which the short rest of an integer's digits takes in less time.
+template <bool PartialWord = true>
 inline const char* take(const char* p, const char* end, std::uint64_t& value) noexcept {
     constexpr std::uint64_t zeros = 0x3030303030303030U;
     while (end - p >= 8) {
@@ -70,6 +73,7 @@ inline const char* take(const char* p, const char* end, std::uint64_t& value) no
             p += 8;
             continue;
         }
+        if (!PartialWord) break;
         const int count = trailing_zeros(others) / 8;  // digits before the first other
         if (count == 0) return p;
         // Those digits to the top bytes, zero digits in front of them.

@@ -398,7 +398,7 @@ private:
         for (int taken = 0; taken < 9 && digit_runs::is_digit(*p); ++taken, ++p)
             head = head * 10 + static_cast<unsigned>(*p - '0');
         std::uint64_t magnitude = head;  // modulo 2^64: 20 digits and more are looked at again
-        if (digit_runs::is_digit(*p)) p = digit_runs::take(p, end, magnitude);
+        if (digit_runs::is_digit(*p)) p = digit_runs::take<false>(p, end, magnitude);
         if (p == digits || !ends_token(p, end)) return nullptr;
         constexpr std::ptrdiff_t exact_digits = 19;  // below 2^64 however many
         const bool beyond64 = p - digits > exact_digits && !fits_64_bits(digits, p, magnitude);
