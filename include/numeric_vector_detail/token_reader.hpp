@@ -398,7 +398,11 @@ private:
         for (int taken = 0; taken < 9 && digit_runs::is_digit(*p); ++taken, ++p)
             head = head * 10 + static_cast<unsigned>(*p - '0');
         std::uint64_t magnitude = head;  // modulo 2^64: 20 digits and more are looked at again
-        if (digit_runs::is_digit(*p)) p = digit_runs::take<false>(p, end, magnitude);
+        // The digits after the ninth: one word and a part for 64-bit types,
+        // where a loop over ten more would mispredict its end; at most one
+        // more for the narrower ones.
+        if (digit_runs::is_digit(*p))
+            p = digit_runs::take<(sizeof(Integer) > 4)>(p, end, magnitude);
         if (p == digits || !ends_token(p, end)) return nullptr;
         constexpr std::ptrdiff_t exact_digits = 19;  // below 2^64 however many
         const bool beyond64 = p - digits > exact_digits && !fits_64_bits(digits, p, magnitude);
