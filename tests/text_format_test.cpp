@@ -424,7 +424,7 @@ TEST(PowersOfFive, EveryEntryIsTheFirst128BitsOfItsPower) {
     }
     for (int q = powers::smallest_exponent; q <= powers::largest_exponent; ++q) {
         const powers::Entry& entry =
-            powers::table[static_cast<std::size_t>(q - powers::smallest_exponent)];
+            powers::table.at(static_cast<std::size_t>(q - powers::smallest_exponent));
         const Big scaled = plus(times(big(entry.high), power_of_two(64)), big(entry.low));
         ASSERT_EQ(bit_length(scaled), 128) << "5^" << q;
         const Big& five = powersOfFive[static_cast<std::size_t>(q < 0 ? -q : q)];

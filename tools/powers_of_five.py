@@ -32,6 +32,7 @@ def main():
 #ifndef NUMERIC_VECTOR_DETAIL_POWERS_OF_FIVE_HPP
 #define NUMERIC_VECTOR_DETAIL_POWERS_OF_FIVE_HPP
 
+#include <array>
 #include <cstdint>
 
 #include "config.hpp"
@@ -50,12 +51,12 @@ struct Entry {
 };
 
 // clang-format off
-inline constexpr Entry table[] = {""" % (SMALLEST, LARGEST))
+inline constexpr std::array<Entry, %d> table = {{""" % (SMALLEST, LARGEST, LARGEST - SMALLEST + 1))
     for q in range(SMALLEST, LARGEST + 1):
         value = entry(q)
         assert value.bit_length() == 128, q
         print("    {0x%016xU, 0x%016xU},  // 5^%d" % (value >> 64, value & (2**64 - 1), q))
-    print("""};
+    print("""}};
 // clang-format on
 
 }  // namespace detail::powers_of_five

@@ -262,6 +262,10 @@ constexpr std::ios_base::iostate refused_insertion_state = std::ios_base::badbit
 constexpr std::ios_base::iostate refused_insertion_state = std::ios_base::badbit;
 #endif
 
+// Whether the target's registers are 64 bits wide, so that a 64-bit
+// multiplication is one instruction.
+constexpr bool wide_words = sizeof(void*) >= 8;
+
 // Whether std::from_chars for double exists and rounds as stream extraction
 // does.
 constexpr bool from_chars_rounds_correctly = NUMERIC_VECTOR_DETAIL_FROM_CHARS == 1;

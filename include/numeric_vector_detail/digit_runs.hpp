@@ -5,6 +5,8 @@
 #ifndef NUMERIC_VECTOR_DETAIL_DIGIT_RUNS_HPP
 #define NUMERIC_VECTOR_DETAIL_DIGIT_RUNS_HPP
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -77,11 +79,12 @@ inline const char* take(const char* p, const char* end, std::uint64_t& value) no
         const int count = trailing_zeros(others) / 8;  // digits before the first other
         if (count == 0) return p;
         // Those digits to the top bytes, zero digits in front of them.
-        constexpr std::uint32_t powers[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+        static constexpr std::array<std::uint32_t, 8> powers = {1,     10,     100,     1000,
+                                                                10000, 100000, 1000000, 10000000};
         const std::uint64_t digits = (word - zeros) << (8 * (8 - count));
         // count is 1 to 7.
         // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        value = value * powers[count] + value_of_eight(digits);
+        value = value * powers[static_cast<std::size_t>(count)] + value_of_eight(digits);
         return p + count;
     }
     for (; is_digit(*p); ++p) value = value * 10 + static_cast<unsigned>(*p - '0');

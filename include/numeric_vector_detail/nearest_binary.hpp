@@ -18,6 +18,7 @@
 #ifndef NUMERIC_VECTOR_DETAIL_NEAREST_BINARY_HPP
 #define NUMERIC_VECTOR_DETAIL_NEAREST_BINARY_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -74,10 +75,10 @@ inline int leading_zeros(std::uint64_t value) noexcept {
 #endif
 }
 
-// floor(q * log2(10)), exact for every scale of the table.
+// floor(q * log2(10)), exact for every scale of the table. The shift of a
+// negative value is arithmetic on every compiler, as C++20 requires.
 constexpr int floor_log2_of_ten_to(int scale) noexcept {
-    const int scaled = scale * 217706;  // log2(10) * 2^16, rounded up
-    return (scaled >= 0 ? scaled : scaled - 65535) / 65536;
+    return (scale * 217706) >> 16;  // log2(10) * 2^16, rounded up
 }
 
 // Scales whose table entry is 5^q itself: its bits fit in 128.
@@ -101,8 +102,10 @@ bool convert(std::uint64_t mantissa, int scale, bool negative, Float& value) noe
     constexpr int largest_biased_exponent = 2 * exponent_bias;
     if (scale < powers_of_five::smallest_exponent || scale > powers_of_five::largest_exponent)
         return false;
-    const powers_of_five::Entry& power =
-        powers_of_five::table[scale - powers_of_five::smallest_exponent];
+    const auto index = static_cast<std::size_t>(scale - powers_of_five::smallest_exponent);
+    // The test above bounds the index.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
+    const powers_of_five::Entry& power = powers_of_five::table[index];
     const int shifted = leading_zeros(mantissa);
     const std::uint64_t w = mantissa << shifted;
 

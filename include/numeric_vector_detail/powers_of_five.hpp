@@ -5,6 +5,7 @@
 #ifndef NUMERIC_VECTOR_DETAIL_POWERS_OF_FIVE_HPP
 #define NUMERIC_VECTOR_DETAIL_POWERS_OF_FIVE_HPP
 
+#include <array>
 #include <cstdint>
 
 #include "config.hpp"
@@ -23,7 +24,7 @@ struct Entry {
 };
 
 // clang-format off
-inline constexpr Entry table[] = {
+inline constexpr std::array<Entry, 651> table = {{
     {0xeef453d6923bd65aU, 0x113faa2906a13b3fU},  // 5^-342
     {0x9558b4661b6565f8U, 0x4ac7ca59a424c507U},  // 5^-341
     {0xbaaee17fa23ebf76U, 0x5d79bcf00d2df649U},  // 5^-340
@@ -675,7 +676,7 @@ inline constexpr Entry table[] = {
     {0xb6472e511c81471dU, 0xe0133fe4adf8e952U},  // 5^306
     {0xe3d8f9e563a198e5U, 0x58180fddd97723a6U},  // 5^307
     {0x8e679c2f5e44ff8fU, 0x570f09eaa7ea7648U},  // 5^308
-};
+}};
 // clang-format on
 
 }  // namespace detail::powers_of_five

@@ -111,7 +111,12 @@ struct Decimal {
         // Every digit goes into the mantissa, modulo 2^64; whether they were
         // more than it holds is asked once, at the end.
         const char* const integer = p;
-        p = digit_runs::take(p, end, mantissa);
+        // Values below 1 written without an exponent (0.25) skip the word's
+        // three steps for their zero.
+        if (p[0] == '0' && p[1] == '.')
+            ++p;
+        else
+            p = digit_runs::take(p, end, mantissa);
         const char* const integerEnd = p;
         const char* fraction = p;
         if (*p == '.') {
@@ -146,9 +151,9 @@ struct Decimal {
     bool exact(double& value) const noexcept {
         constexpr std::uint64_t exact_limit = std::uint64_t{1} << 53;
         // Every power of ten that a double holds exactly.
-        constexpr std::array<double, 23> powers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        static constexpr std::array<double, 23> powers = {
+            1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         constexpr int max_power = static_cast<int>(powers.size()) - 1;
         if (!complete) return false;
         if (mantissa == 0) {
@@ -183,6 +188,27 @@ struct Decimal {
             value = negative ? -magnitude : magnitude;
             return true;
         }
+    }
+
+    // A float in one double operation on two floats, mantissa and 10^k
+    // exact in float, which rounds to double and then to float as once to
+    // float: double's 53 bits are at least twice float's 24 and two more.
+    // Only where double arithmetic rounds straight to double, and to nearest.
+    bool exact(float& value) const noexcept {
+        static constexpr std::array<double, 11> powers = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5,
+                                                          1e6, 1e7, 1e8, 1e9, 1e10};
+        constexpr int max_power = static_cast<int>(powers.size()) - 1;
+        constexpr std::uint64_t exact_limit = std::uint64_t{1} << 24;
+        if (!config::double_arithmetic_is_exact || !complete || mantissa > exact_limit ||
+            scale < -max_power || scale > max_power)
+            return false;
+        const auto magnitude = static_cast<double>(mantissa);
+        // The test above bounds the index.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
+        const double power = powers[static_cast<std::size_t>(scale < 0 ? -scale : scale)];
+        const auto result = static_cast<float>(scale < 0 ? magnitude / power : magnitude * power);
+        value = negative ? -result : result;
+        return true;
     }
 
     // The nearest normal Float, by integer arithmetic; false where the
@@ -391,18 +417,23 @@ private:
         const bool negative = *p == '-';
         if (*p == '+' || *p == '-') ++p;
         const char* const digits = p;
-        // Nine digits fit 32 bits, which 32-bit targets multiply in one
-        // instruction, and most tokens have fewer: a word at a time paid
-        // for longer runs only.
-        std::uint32_t head = 0;
-        for (int taken = 0; taken < 9 && digit_runs::is_digit(*p); ++taken, ++p)
-            head = head * 10 + static_cast<unsigned>(*p - '0');
-        std::uint64_t magnitude = head;  // modulo 2^64: 20 digits and more are looked at again
-        // The digits after the ninth: one word and a part for 64-bit types,
-        // where a loop over ten more would mispredict its end; at most one
-        // more for the narrower ones.
-        if (digit_runs::is_digit(*p))
-            p = digit_runs::take<(sizeof(Integer) > 4)>(p, end, magnitude);
+        // modulo 2^64: 20 digits and more are looked at again
+        std::uint64_t magnitude = 0;
+        if constexpr (config::wide_words) {
+            // A word of digits and a part at a time: no branch per digit,
+            // whose end a loop over tokens of varying length mispredicts.
+            p = digit_runs::take(p, end, magnitude);
+        } else {
+            // 64-bit multiplications take several instructions here, and
+            // nine digits fit 32 bits: a loop over them, then words for the
+            // rest of a 64-bit type's digits.
+            std::uint32_t head = 0;
+            for (int taken = 0; taken < 9 && digit_runs::is_digit(*p); ++taken, ++p)
+                head = head * 10 + static_cast<unsigned>(*p - '0');
+            magnitude = head;
+            if (digit_runs::is_digit(*p))
+                p = digit_runs::take<(sizeof(Integer) > 4)>(p, end, magnitude);
+        }
         if (p == digits || !ends_token(p, end)) return nullptr;
         constexpr std::ptrdiff_t exact_digits = 19;  // below 2^64 however many
         const bool beyond64 = p - digits > exact_digits && !fits_64_bits(digits, p, magnitude);
@@ -459,7 +490,7 @@ private:
             return tokenEnd;
         }
         float converted = 0;
-        if (!decimal.nearest(converted)) return nullptr;
+        if (!decimal.exact(converted) && !decimal.nearest(converted)) return nullptr;
         value = converted;
         return tokenEnd;
     }
@@ -482,7 +513,7 @@ private:
         constexpr int digits = std::numeric_limits<long double>::digits;
         // 10^k is exact where 5^k fits the significand.
         constexpr int max_power = digits >= 113 ? 48 : digits >= 64 ? 27 : digits >= 53 ? 22 : 0;
-        constexpr std::array<long double, 49> powers = {
+        static constexpr std::array<long double, 49> powers = {
             1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
             1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
             1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L,
@@ -492,16 +523,16 @@ private:
             value = decimal.negative ? -0.0L : 0.0L;
             return true;
         }
-        constexpr std::uint64_t exact_integers = digits >= 64
-                                                     ? (std::numeric_limits<std::uint64_t>::max)()
-                                                     : std::uint64_t{1} << (digits % 64);
-        if (decimal.mantissa > exact_integers) return false;
+        if constexpr (digits < 64) {
+            if (decimal.mantissa > std::uint64_t{1} << (digits % 64)) return false;
+        }
         if (decimal.scale < -max_power || decimal.scale > max_power) return false;
         const auto magnitude = static_cast<long double>(decimal.mantissa);
+        const auto index =
+            static_cast<std::size_t>(decimal.scale < 0 ? -decimal.scale : decimal.scale);
         // The test above bounds the index.
         // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
-        const long double power =
-            powers[static_cast<std::size_t>(decimal.scale < 0 ? -decimal.scale : decimal.scale)];
+        const long double power = powers[index];
         const long double result = decimal.scale < 0 ? magnitude / power : magnitude * power;
         value = decimal.negative ? -result : result;
         return true;
