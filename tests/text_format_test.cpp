@@ -7,7 +7,9 @@
 #include <iomanip>
 #include <random>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -220,6 +222,55 @@ TEST(Reader, ConsumesExactlyOneLinePerCall) {
     input >> third;
     EXPECT_EQ(elements_of(third), (std::vector<int>{9}));
     EXPECT_TRUE(input.eof());
+}
+
+// A stream buffer that hands out its text a few characters at a time, as a
+// file's buffer ends where it ends: a line may lie partly in it.
+class ChunkedBuffer : public std::streambuf {
+public:
+    ChunkedBuffer(std::string content, std::size_t chunk) : text(std::move(content)), size(chunk) {}
+
+private:
+    int_type underflow() override {
+        if (at >= text.size()) return traits_type::eof();
+        char* const first = &text[at];
+        const std::size_t taken = std::min(size, text.size() - at);
+        at += taken;
+        setg(first, first, first + taken);
+        return traits_type::to_int_type(*first);
+    }
+
+    std::string text;
+    std::size_t size;
+    std::size_t at = 0;
+};
+
+// Lines read where the buffer holds them whole, and copied where it does not:
+// each way consumes its line and its '\n' only, and the text after them
+// stays for the next read (a line read in place but consumed short or long
+// fails here).
+TEST(Reader, LinesAcrossTheStreamBuffersChunksReadAlike) {
+    const std::string text = "3 1 2 3\n2 -5 60000\n\n1 9\nnext";
+    for (std::size_t chunk = 1; chunk <= text.size(); ++chunk) {
+        ChunkedBuffer buffer(text, chunk);
+        std::istream input(&buffer);
+        Vector<int> first;
+        Vector<long long> second;
+        input >> first >> second;
+        EXPECT_EQ(elements_of(first), (std::vector<int>{1, 2, 3})) << "chunks of " << chunk;
+        EXPECT_EQ(elements_of(second), (std::vector<long long>{-5, 60000}))
+            << "chunks of " << chunk;
+        std::string empty;
+        std::getline(input, empty);
+        EXPECT_EQ(empty, "") << "chunks of " << chunk;
+        Vector<double> third;
+        input >> third;
+        EXPECT_EQ(elements_of(third), (std::vector<double>{9})) << "chunks of " << chunk;
+        std::string rest;
+        std::getline(input, rest);
+        EXPECT_EQ(rest, "next") << "chunks of " << chunk;
+        EXPECT_TRUE(input.eof()) << "chunks of " << chunk;
+    }
 }
 
 TEST(Reader, MalformedLineDoesNotFailTheStream) {

@@ -564,11 +564,12 @@ private:
 // length is known before anything is stored.
 class LineTokens {
 public:
-    explicit LineTokens(std::istream& input)
-        : text(line_of(input)),
-          plain(streams_take_classic_locale()),
-          cursor(text.data()),
-          end(cursor + text.size()) {
+    explicit LineTokens(std::istream& input) : plain(streams_take_classic_locale()) {
+        if (!take_buffered_line(input)) {
+            text = line_of(input);
+            cursor = text.data();
+            end = cursor + text.size();
+        }
         // A token that leaves the size at -1 (an empty one, say) does not
         // end the search for it.
         TokenConverter<int> sizeConverter(plain);
@@ -600,6 +601,39 @@ public:
     }
 
 private:
+    // Where the stream's buffer holds the whole line and its '\n' (a string
+    // stream always does, a file's buffer nearly always), the line is read
+    // where it lies, without a copy, and consumed at once as std::getline
+    // would: the characters stay in place until the stream is next read.
+    // The '\n' after the line ends the scans as a string's null does.
+    bool take_buffered_line(std::istream& input) {
+        const std::istream::sentry ready(input, true);
+        if (!ready) return false;  // std::getline sets the state
+        std::streambuf& buffer = *input.rdbuf();
+        const char* const first = GetArea::next(buffer);
+        const char* const last = GetArea::end(buffer);
+        if (first == nullptr || first == last) return false;
+        const auto available = static_cast<std::size_t>(last - first);
+        const void* const newline = std::memchr(first, '\n', available);
+        if (newline == nullptr) return false;
+        const auto length = static_cast<const char*>(newline) - first;
+        if (length >= (std::numeric_limits<int>::max)()) return false;
+        GetArea::consume(buffer, static_cast<int>(length) + 1);
+        cursor = first;
+        end = first + length;
+        return true;
+    }
+
+    // A stream buffer's get area, which only its own class may name: the
+    // members reached through a class derived from it, as C++ allows.
+    struct GetArea : std::streambuf {
+        static char* next(std::streambuf& buffer) { return (buffer.*(&GetArea::gptr))(); }
+        static char* end(std::streambuf& buffer) { return (buffer.*(&GetArea::egptr))(); }
+        static void consume(std::streambuf& buffer, int count) {
+            (buffer.*(&GetArea::gbump))(count);
+        }
+    };
+
     static std::string line_of(std::istream& input) {
         std::string read;
         std::getline(input, read);
@@ -612,10 +646,10 @@ private:
         return tokenEnd == end ? end : tokenEnd + 1;
     }
 
-    std::string text;
+    std::string text;  // the line, where the stream's buffer does not hold it whole
     bool plain;
-    const char* cursor;
-    const char* end;
+    const char* cursor = nullptr;
+    const char* end = nullptr;
     int count = -1;
     std::size_t tokens = 0;
 };
