@@ -1,8 +1,10 @@
 // Reading the text format's lines (LineTokens) and converting their tokens:
-// each token of a line gives what
-// formatted extraction from a stream over that token alone gives. Plain
-// decimals, by far the most common tokens, are read straight from the line,
-// without the stream's set-up per token; everything else goes to the stream.
+// each token of a line gives what formatted extraction from a stream over
+// that token alone gives. Plain numbers, by far the most common tokens, are
+// read straight from the line for every integer type from short to unsigned
+// long long, float, double and long double, each type in one place
+// (TokenConverter::parse_plain), without the stream's set-up per token;
+// everything else goes to the stream.
 
 #ifndef NUMERIC_VECTOR_DETAIL_TOKEN_READER_HPP
 #define NUMERIC_VECTOR_DETAIL_TOKEN_READER_HPP
@@ -366,9 +368,10 @@ DecimalRoute decimal_route() {
 // or the line's end, into `value` the way formatted extraction from a stream
 // over that token alone does. Returns the token's end. Where that extraction
 // would write nothing (an empty token, or one of white space only) `value`
-// stays as it was. The rest is not empty, and ends where a std::string ends,
-// at a null character. `plain` is streams_take_classic_locale(), found once
-// per line: a program may change the global locale in between.
+// stays as it was. The rest is not empty, and ends at a character of no
+// number: a std::string's null, or the '\n' after a line read in place.
+// `plain` is streams_take_classic_locale(), found once per line: a program
+// may change the global locale in between.
 template <typename T>
 class TokenConverter {
 public:
