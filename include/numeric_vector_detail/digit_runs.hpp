@@ -37,13 +37,26 @@ inline std::uint64_t non_digits(std::uint64_t word) noexcept {
     return ((word + 0x46 * ones) | (word - 0x30 * ones)) & tops;
 }
 
+// The value of four digit values in a 32-bit word, the first the most
+// significant: pairs, then the four.
+inline std::uint32_t value_of_four(std::uint32_t digits) noexcept {
+    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FFU;  // 2-digit values
+    return (digits * 100 + (digits >> 16)) & 0xFFFFU;
+}
+
 // The value of eight digit values (0 to 9 each), the first the most
 // significant: pairs, then fours, then the eight, each step one
-// multiplication.
+// multiplication; where 64-bit multiplications take several instructions,
+// each half on its own.
 inline std::uint32_t value_of_eight(std::uint64_t digits) noexcept {
-    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFU;    // 2-digit values
-    digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFU;  // 4-digit values
-    return static_cast<std::uint32_t>(digits * 10000 + (digits >> 32));
+    if constexpr (config::wide_words) {
+        digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFU;    // 2-digit values
+        digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFU;  // 4-digit values
+        return static_cast<std::uint32_t>(digits * 10000 + (digits >> 32));
+    } else {
+        return value_of_four(static_cast<std::uint32_t>(digits)) * 10000 +
+               value_of_four(static_cast<std::uint32_t>(digits >> 32));
+    }
 }
 
 // Of a nonzero value.
