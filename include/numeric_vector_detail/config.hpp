@@ -65,10 +65,12 @@
 #define NUMERIC_VECTOR_DETAIL_LIKELY(x) __builtin_expect(!!(x), 1)
 #define NUMERIC_VECTOR_DETAIL_COLD __attribute__((noinline, cold))
 #define NUMERIC_VECTOR_DETAIL_NOINLINE __attribute__((noinline))
+#define NUMERIC_VECTOR_DETAIL_ALWAYS_INLINE __attribute__((always_inline)) inline
 #else
 #define NUMERIC_VECTOR_DETAIL_LIKELY(x) (x)
 #define NUMERIC_VECTOR_DETAIL_COLD
 #define NUMERIC_VECTOR_DETAIL_NOINLINE
+#define NUMERIC_VECTOR_DETAIL_ALWAYS_INLINE inline
 #endif
 
 // Makes the function that states it save every callee-saved register in its
