@@ -483,6 +483,11 @@ TEST(LazyChecks, FailWhenEvaluatedAndChangeNothing) {
          [](LazyOperands& o) { o.target = (lazy(o.a) + o.b) / (lazy(o.withZero) - o.three); }},
         {"a / withZero / three", divisor,
          [](LazyOperands& o) { o.target = lazy(o.a) / o.withZero / o.three; }},
+        // One node that fails both: its lengths first.
+        {"three / withZero", length,
+         [](LazyOperands& o) { o.target = lazy(o.three) / o.withZero; }},
+        {"three / (b - b), computed", length,
+         [](LazyOperands& o) { o.target = lazy(o.three) / (lazy(o.b) - o.b); }},
     };
     // clang-format on
     for (const LazyFailure& failure : failures) {
