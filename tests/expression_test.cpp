@@ -439,7 +439,8 @@ TEST(KeptStorage, ThreadsFreeTheirLargeBlocksAtTheirEnd) {
 
 // Blocks below 256 KiB come from operator new and from 256 KiB on from the
 // system, each given back where it came from: a block of exactly 256 KiB,
-// and one of the class on either side of it.
+// and one of the class on either side of it. Catches the threshold taken
+// with > on one side and >= on the other.
 TEST(SystemBlocks, FromExactly256KiBOnTheyComeFromTheSystem) {
     if (!numeric_vector::detail::blocks::system_blocks)
         GTEST_SKIP() << "no system pages here: neither mmap nor VirtualAlloc";
@@ -478,7 +479,8 @@ bool page_mapped(const char* address) {
 #endif
 }
 
-// A block given back to the system leaves none of its pages mapped.
+// A block given back to the system leaves none of its pages mapped: catches
+// an unmap of less than the block.
 TEST(SystemBlocks, GoBackToTheSystemWhole) {
     if (!numeric_vector::detail::blocks::system_blocks)
         GTEST_SKIP() << "no system pages here: neither mmap nor VirtualAlloc";
@@ -519,7 +521,8 @@ int refused_request_status() {
 }
 #endif
 
-// A request that the system refuses counts no block taken.
+// A request that the system refuses counts no block taken: catches the
+// counter told before the null test.
 TEST(SystemBlocksDeathTest, ARefusedRequestCountsNoBlock) {
 #ifdef NUMERIC_VECTOR_TEST_ADDRESS_SPACE_LIMIT
     EXPECT_EXIT(std::_Exit(refused_request_status()), testing::ExitedWithCode(0), "");
@@ -590,7 +593,7 @@ TEST(LazyChecks, FailWhenEvaluatedAndChangeNothing) {
          [](LazyOperands& o) { o.target = (lazy(o.a) + o.b) / (lazy(o.withZero) - o.three); }},
         {"a / withZero / three", divisor,
          [](LazyOperands& o) { o.target = lazy(o.a) / o.withZero / o.three; }},
-        // One node that fails both: its lengths first.
+        // One node that fails both: its lengths first, not its divisors.
         {"three / withZero", length,
          [](LazyOperands& o) { o.target = lazy(o.three) / o.withZero; }},
         {"three / (b - b), computed", length,

@@ -433,8 +433,8 @@ TYPED_TEST(FloatingKernels, RoundOnceAtEveryLength) {
                 operation.in_place_scalar(scaled, example.rhs);
                 EXPECT_TRUE(same_bits(elements_of(scaled), example.expected, exact))
                     << context("a op= s");
-                // lazy() too, whose short expressions would otherwise be
-                // worked in x87 registers.
+                // lazy() too: catches short expressions worked in x87
+                // registers, which round twice.
                 with_operator(example.operation, [&](auto op) {
                     EXPECT_TRUE(same_bits(elements_of(Vector<T>(op(lazy(lhs), rhs))),
                                           example.expected, exact))

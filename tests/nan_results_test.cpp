@@ -171,6 +171,7 @@ TYPED_TEST(NanResults, TwoNanOperandsAndInvalidOperationsGiveNan) {
 // Lanes past a vector's end hold ones, on which no operation raises a flag:
 // numbers divided by numbers that are not zero raise neither divide-by-zero
 // nor invalid, at every length of last lanes, whole registers and steps.
+// Catches zeros loaded past the end.
 TYPED_TEST(NanResults, NoFlagIsRaisedPastTheEnd) {
     using T = TypeParam;
     std::vector<Form<T>> all = forms<T>();
