@@ -185,6 +185,19 @@ bool same(const std::vector<T>& actual, const std::vector<T>& expected) {
     return true;
 }
 
+// Within `ulps` units in the last place of `expected`.
+template <typename T>
+bool near(T actual, T expected, int ulps) {
+    if (std::isinf(expected) || expected == T(0)) return actual == expected;
+    T low = expected;
+    T high = expected;
+    for (int i = 0; i < ulps; ++i) {
+        low = std::nextafter(low, T(0));
+        high = std::nextafter(high, std::numeric_limits<T>::infinity());
+    }
+    return low <= actual && actual <= high;
+}
+
 // Pseudo-random values that every target makes alike: integers of the
 // type's significand width from splitmix64, scaled by powers of two from
 // 2^-20 to 2^20 and given either sign, each exact.

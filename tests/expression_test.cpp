@@ -1,18 +1,32 @@
 // Expressions: an rvalue operand that owns its storage alone takes the
-// result in place, moves hand storage over, and each thread keeps a few
-// large blocks for its next vectors. The failed-check reaction throws here,
-// so that the tests can look at what a failed check leaves behind, and the
-// program counts every block it allocates.
+// result in place, moves hand storage over, each thread keeps a few large
+// blocks for its next vectors, and the largest come from the system and go
+// back to it. The failed-check reaction throws here, so that the tests can
+// look at what a failed check leaves behind, and the program counts every
+// block it allocates.
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 struct FailedCheck : std::runtime_error {
     explicit FailedCheck(const char* condition) : std::runtime_error(condition) {}
@@ -29,6 +43,8 @@ struct FailedCheck : std::runtime_error {
 
 using counting_allocator::allocations;
 using counting_allocator::live_blocks;
+using counting_allocator::live_system_blocks;
+using counting_allocator::live_system_bytes;
 
 using numeric_vector::lazy;
 using numeric_vector::Vector;
@@ -421,6 +437,100 @@ TEST(KeptStorage, ThreadsFreeTheirLargeBlocksAtTheirEnd) {
     EXPECT_EQ(live_blocks, before);
 }
 
+// Blocks below 256 KiB come from operator new and from 256 KiB on from the
+// system, each given back where it came from: a block of exactly 256 KiB,
+// and one of the class on either side of it. Catches the threshold taken
+// with > on one side and >= on the other.
+TEST(SystemBlocks, FromExactly256KiBOnTheyComeFromTheSystem) {
+    if (!numeric_vector::detail::blocks::system_blocks)
+        GTEST_SKIP() << "no system pages here: neither mmap nor VirtualAlloc";
+    struct Row {
+        int doubles;  // and the owners' count after them
+        std::ptrdiff_t systemBytes;
+    };
+    const Row rows[] = {{30719, 0}, {32767, 256 << 10}, {32768, 288 << 10}};
+    for (const Row& row : rows) {
+        numeric_vector::release_kept_storage();
+        const std::ptrdiff_t live = live_blocks;
+        const std::ptrdiff_t systemBytes = live_system_bytes;
+        {
+            Vector<double> vector;
+            vector.allocate(row.doubles);
+            EXPECT_EQ(live_system_bytes - systemBytes, row.systemBytes)
+                << row.doubles << " doubles";
+        }
+        numeric_vector::release_kept_storage();
+        EXPECT_EQ(live_system_bytes, systemBytes)
+            << row.doubles << " doubles: back where they came";
+        EXPECT_EQ(live_blocks, live) << row.doubles << " doubles";
+    }
+}
+
+// Whether the page that holds `address` is mapped in this process.
+bool page_mapped(const char* address) {
+#ifdef _WIN32
+    MEMORY_BASIC_INFORMATION region{};
+    return VirtualQuery(address, &region, sizeof region) != 0 && region.State != MEM_FREE;
+#else
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(address) / page * page;
+    unsigned char resident = 0;
+    return mincore(reinterpret_cast<void*>(start), 1, &resident) == 0;
+#endif
+}
+
+// A block given back to the system leaves none of its pages mapped: catches
+// an unmap of less than the block.
+TEST(SystemBlocks, GoBackToTheSystemWhole) {
+    if (!numeric_vector::detail::blocks::system_blocks)
+        GTEST_SKIP() << "no system pages here: neither mmap nor VirtualAlloc";
+    constexpr int doubles = 300000;
+    numeric_vector::release_kept_storage();
+    const std::ptrdiff_t systemBlocks = live_system_blocks;
+    const char* elements = nullptr;
+    {
+        Vector<double> vector;
+        vector.allocate(doubles);
+        ASSERT_EQ(live_system_blocks - systemBlocks, 1);
+        elements = reinterpret_cast<const char*>(vector.data());
+        ASSERT_TRUE(page_mapped(elements + sizeof(double) * (doubles - 1)));
+    }
+    numeric_vector::release_kept_storage();
+    // By the least page size of the targets: nothing may allocate before the
+    // count, lest it take the pages given back.
+    int mapped = 0;
+    for (std::size_t offset = 0; offset < sizeof(double) * doubles; offset += 4096)
+        mapped += page_mapped(elements + offset) ? 1 : 0;
+    EXPECT_EQ(mapped, 0) << "pages of 4 KiB left mapped";
+}
+
+#ifdef NUMERIC_VECTOR_TEST_ADDRESS_SPACE_LIMIT
+// The child's exit status: 0 where a request that the system refused threw
+// std::bad_alloc and counted no block.
+int refused_request_status() {
+    Vector<double> vector{1, 2};
+    const std::size_t allocated = allocations;
+    const std::ptrdiff_t live = live_blocks;
+    if (!test_support::limit_address_space()) return 2;
+    try {
+        vector.allocate(test_support::doubles_past_the_limit);
+    } catch (const std::bad_alloc&) {
+        return allocations == allocated && live_blocks == live ? 0 : 3;
+    }
+    return 1;
+}
+#endif
+
+// A request that the system refuses counts no block taken: catches the
+// counter told before the null test.
+TEST(SystemBlocksDeathTest, ARefusedRequestCountsNoBlock) {
+#ifdef NUMERIC_VECTOR_TEST_ADDRESS_SPACE_LIMIT
+    EXPECT_EXIT(std::_Exit(refused_request_status()), testing::ExitedWithCode(0), "");
+#else
+    GTEST_SKIP() << "needs the address space limited: native Linux, without sanitizers";
+#endif
+}
+
 // lazy() expressions check when they are evaluated, with the eager
 // operators' texts, node by node, depth first and left to right; a failed
 // check leaves the target and every operand as they were, a computed
@@ -483,6 +593,11 @@ TEST(LazyChecks, FailWhenEvaluatedAndChangeNothing) {
          [](LazyOperands& o) { o.target = (lazy(o.a) + o.b) / (lazy(o.withZero) - o.three); }},
         {"a / withZero / three", divisor,
          [](LazyOperands& o) { o.target = lazy(o.a) / o.withZero / o.three; }},
+        // One node that fails both: its lengths first, not its divisors.
+        {"three / withZero", length,
+         [](LazyOperands& o) { o.target = lazy(o.three) / o.withZero; }},
+        {"three / (b - b), computed", length,
+         [](LazyOperands& o) { o.target = lazy(o.three) / (lazy(o.b) - o.b); }},
     };
     // clang-format on
     for (const LazyFailure& failure : failures) {

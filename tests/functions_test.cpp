@@ -323,19 +323,6 @@ TYPED_TEST(Norms, AreTheSquareRootOfTheOrderedSumOfSquares) {
     }
 }
 
-// Within `ulps` units in the last place of `expected`.
-template <typename T>
-bool near(T actual, T expected, int ulps) {
-    if (std::isinf(expected) || expected == T(0)) return actual == expected;
-    T low = expected;
-    T high = expected;
-    for (int i = 0; i < ulps; ++i) {
-        low = std::nextafter(low, T(0));
-        high = std::nextafter(high, std::numeric_limits<T>::infinity());
-    }
-    return low <= actual && actual <= high;
-}
-
 // Where the squares overflow or underflow, the elements are scaled first: the
 // norm is right to a few ulps wherever it is representable. Eigen's norm()
 // gives infinity for {1e200, 1e200, -1e200}.
@@ -358,7 +345,7 @@ TYPED_TEST(Norms, NeitherOverflowNorUnderflow) {
             const bool representable = magnitude < Limits::max() / std::sqrt(static_cast<T>(n));
             const T norm = make_vector(values).norm();
             if (representable)
-                EXPECT_TRUE(near(norm, expected, 1))
+                EXPECT_TRUE(reference::near(norm, expected, 1))
                     << magnitude << " x " << n << ": " << norm << " for " << expected;
             else
                 EXPECT_EQ(norm, Limits::infinity()) << magnitude << " x " << n;
@@ -367,14 +354,14 @@ TYPED_TEST(Norms, NeitherOverflowNorUnderflow) {
     if constexpr (std::is_same_v<T, double>) {
         const T large = Vector<T>{1e200, 1e200, -1e200}.norm();
         const T small = Vector<T>{1e-200, 1e-200, -1e-200}.norm();
-        EXPECT_TRUE(near(large, root3 * T(1e200), 3)) << large;
-        EXPECT_TRUE(near(small, root3 * T(1e-200), 3)) << small;
+        EXPECT_TRUE(reference::near(large, root3 * T(1e200), 3)) << large;
+        EXPECT_TRUE(reference::near(small, root3 * T(1e-200), 3)) << small;
     }
     // Mixed: one huge element and many small ones, and the largest finite
     // numbers, whose norm overflows.
     std::vector<T> mixed(300, T(1));
     mixed[150] = huge;
-    EXPECT_TRUE(near(make_vector(mixed).norm(), huge, 2));
+    EXPECT_TRUE(reference::near(make_vector(mixed).norm(), huge, 2));
     EXPECT_EQ((Vector<T>{(Limits::max)(), (Limits::max)()}.norm()), Limits::infinity());
     // NaN gives NaN; an infinity, infinity.
     std::vector<T> special(200, T(2));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "arithmetic_reference.hpp"
 #include "test_support.hpp"
 
+using numeric_vector::lazy;
 using numeric_vector::Vector;
 using test_support::ByIndex;
 using test_support::elements_of;
@@ -380,6 +382,15 @@ bool same_bits(const std::vector<T>& values, T expected, bool exact = true) {
     return true;
 }
 
+// The operator a rounding case names, as a function object.
+template <typename Run>
+void with_operator(const std::string& name, Run run) {
+    if (name == "+") return run(std::plus<>());
+    if (name == "-") return run(std::minus<>());
+    if (name == "*") return run(std::multiplies<>());
+    run(std::divides<>());
+}
+
 TYPED_TEST(FloatingKernels, RoundOnceAtEveryLength) {
     using T = TypeParam;
     // Only a processor without SSE2 may keep to x87 arithmetic.
@@ -422,6 +433,23 @@ TYPED_TEST(FloatingKernels, RoundOnceAtEveryLength) {
                 operation.in_place_scalar(scaled, example.rhs);
                 EXPECT_TRUE(same_bits(elements_of(scaled), example.expected, exact))
                     << context("a op= s");
+                // lazy() too: catches short expressions worked in x87
+                // registers, which round twice.
+                with_operator(example.operation, [&](auto op) {
+                    EXPECT_TRUE(same_bits(elements_of(Vector<T>(op(lazy(lhs), rhs))),
+                                          example.expected, exact))
+                        << context("lazy(a) op b");
+                    EXPECT_TRUE(same_bits(elements_of(Vector<T>(op(lazy(lhs), example.rhs))),
+                                          example.expected, exact))
+                        << context("lazy(a) op s");
+                    EXPECT_TRUE(same_bits(elements_of(Vector<T>(op(example.lhs, lazy(rhs)))),
+                                          example.expected, exact))
+                        << context("s op lazy(b)");
+                    Vector<T> assigned = make_vector(std::vector<T>(count, example.lhs));
+                    assigned = op(lazy(assigned), rhs);
+                    EXPECT_TRUE(same_bits(elements_of(assigned), example.expected, exact))
+                        << context("a = lazy(a) op b, in place");
+                });
             }
         }
     }

@@ -2,12 +2,14 @@
 // where each result is written; named expressions that hold their operands.
 // Built into the kernel test programs, as lazy_test.cpp is.
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "arithmetic_reference.hpp"
 #include "lazy_operands.hpp"
 #include "test_support.hpp"
 
@@ -100,6 +102,44 @@ TEST(LazyReductions, NormsOfExtremeMagnitudesAreTheEvaluatedVectors) {
         const double eagerly = (a - b).norm();
         EXPECT_TRUE(same_element(lazily, eagerly)) << magnitude;
     }
+}
+
+// Elements about the thresholds of the scaled pass, for the norm of 64 of
+// them: squares far below the least normal number, whose plain sum is 16
+// ulps off (and 4 for float); sums of squares about a half and a third of 64
+// times the least normal, where the plain sum has other bits than the
+// scaled one; just above it; and sums that just stay finite or overflow.
+template <typename T>
+std::vector<T> about_norm_thresholds();
+template <>
+std::vector<double> about_norm_thresholds() {
+    return {std::ldexp(1.1, -514), std::ldexp(1.52, -512), std::ldexp(1.2, -512),
+            std::ldexp(1.1, -511), std::ldexp(1.1, 508),   std::ldexp(1.1, 509)};
+}
+template <>
+std::vector<float> about_norm_thresholds() {
+    return {std::ldexp(1.1F, -66), std::ldexp(1.54F, -64), std::ldexp(1.21F, -64),
+            std::ldexp(1.1F, -63), std::ldexp(1.1F, 60),   std::ldexp(1.1F, 61)};
+}
+
+// An expression's norm takes the scaled pass where the vector's does, with
+// its bits: 64 equal elements, whose norm is exactly 8 times one, within 2
+// ulps. A threshold of its own, lower by a factor of 2, 4 or n, fails here.
+template <typename T>
+void expect_norms_about_thresholds() {
+    for (const T element : about_norm_thresholds<T>()) {
+        const Vector<T> b = make_vector(std::vector<T>(64, element));
+        const Vector<T> a = b * T(2);
+        const T lazily = (lazy(a) - b).norm();
+        EXPECT_TRUE(reference::near(lazily, element * T(8), 2))
+            << std::hexfloat << element << ": " << lazily;
+        EXPECT_TRUE(same_element(lazily, (a - b).norm())) << std::hexfloat << element;
+    }
+}
+
+TEST(LazyReductions, NormsAboutTheScaledPassesThresholds) {
+    expect_norms_about_thresholds<float>();
+    expect_norms_about_thresholds<double>();
 }
 
 // Where `s = e` writes: into s's own storage only where s holds it alone and

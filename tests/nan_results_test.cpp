@@ -2,8 +2,10 @@
 // at every length around the kernels' steps: a NaN result is a NaN; one quiet
 // NaN operand comes out as it went in (negation flips its sign), whichever
 // side it is on. Which of two NaN operands comes out is no promise: kernels
-// and compilers may swap a commutative operation's operands.
+// and compilers may swap a commutative operation's operands. And no
+// floating-point exception is raised in the lanes past a vector's end.
 
+#include <cfenv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -15,6 +17,7 @@
 
 #include "test_support.hpp"
 
+using numeric_vector::lazy;
 using numeric_vector::Vector;
 using test_support::ByIndex;
 using test_support::make_vector;
@@ -161,6 +164,31 @@ TYPED_TEST(NanResults, TwoNanOperandsAndInvalidOperationsGiveNan) {
                           "")
                     << form.name << " with " << operands.lhs << " and " << operands.rhs << ", " << n
                     << " elements";
+        }
+    }
+}
+
+// Lanes past a vector's end hold ones, on which no operation raises a flag:
+// numbers divided by numbers that are not zero raise neither divide-by-zero
+// nor invalid, at every length of last lanes, whole registers and steps.
+// Catches zeros loaded past the end.
+TYPED_TEST(NanResults, NoFlagIsRaisedPastTheEnd) {
+    using T = TypeParam;
+    std::vector<Form<T>> all = forms<T>();
+    all.push_back({"lazy(a) / b",
+                   [](const Vector<T>& a, const Vector<T>& b) { return Vector<T>(lazy(a) / b); }});
+    all.push_back({"s / lazy(b) - a", [](const Vector<T>& a, const Vector<T>& b) {
+                       return Vector<T>(a[0] / lazy(b) - a);
+                   }});
+    for (const Form<T>& form : all) {
+        for (int n = 1; n <= 40; ++n) {
+            const Vector<T> lhs = filled(n, T(1.5));
+            const Vector<T> rhs = filled(n, T(-3));
+            std::feclearexcept(FE_ALL_EXCEPT);
+            const Vector<T> result = form.apply(lhs, rhs);
+            const int raised = std::fetestexcept(FE_DIVBYZERO | FE_INVALID);
+            EXPECT_EQ(raised, 0) << form.name << ", " << n << " elements";
+            EXPECT_EQ(result.length(), n) << form.name;
         }
     }
 }

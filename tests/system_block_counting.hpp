@@ -12,7 +12,13 @@
 
 namespace counting_allocator {
 
+// The system's own share of the counts, to tell where a block came from.
+inline std::atomic<std::ptrdiff_t> live_system_blocks{0};
+inline std::atomic<std::ptrdiff_t> live_system_bytes{0};
+
 inline void count_system_block(std::ptrdiff_t bytes) noexcept {
+    live_system_blocks.fetch_add(bytes > 0 ? 1 : -1, std::memory_order_relaxed);
+    live_system_bytes.fetch_add(bytes, std::memory_order_relaxed);
     if (bytes > 0) {
         allocations.fetch_add(1, std::memory_order_relaxed);
         live_blocks.fetch_add(1, std::memory_order_relaxed);

@@ -503,6 +503,11 @@ TEST_F(VectorDeathTest, LazyExpressionsFailWhenEvaluated) {
                  names_check("length() == vector.length()"));
     EXPECT_DEATH((void)(numeric_vector::lazy(four) / (numeric_vector::lazy(four) - four)).sum(),
                  names_check("divisor != 0"));
+    // A node whose lengths differ and whose divisor holds a zero fails on
+    // its lengths: catches its checks swapped.
+    const Vector<int> zeroInThree = Vector<int>{1, 0, 1};
+    EXPECT_DEATH(target = numeric_vector::lazy(four) / zeroInThree,
+                 names_check("lhsVector.length() == rhsVector.length()"));
 }
 
 // A vector moved from has no storage: appending fails until allocate(n)
