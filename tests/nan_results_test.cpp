@@ -172,7 +172,15 @@ TYPED_TEST(NanResults, TwoNanOperandsAndInvalidOperationsGiveNan) {
 // numbers divided by numbers that are not zero raise neither divide-by-zero
 // nor invalid, at every length of last lanes, whole registers and steps.
 // Catches zeros loaded past the end.
+// clang's default floating-point model (-ffp-exception-behavior=ignore)
+// lets it compute lanes no code asked for: it widens two-element divisions to
+// four lanes with zeros above, so flags are no promise there, as C++ allows
+// without FENV_ACCESS. GCC keeps them (-ftrapping-math, its default).
 TYPED_TEST(NanResults, NoFlagIsRaisedPastTheEnd) {
+#ifdef __clang__
+    GTEST_SKIP() << "clang computes lanes of its own in its default floating-point model, "
+                    "so no flag is a promise there (GCC builds run this test)";
+#endif
     using T = TypeParam;
     std::vector<Form<T>> all = forms<T>();
     all.push_back({"lazy(a) / b",
