@@ -59,22 +59,27 @@ inline void keep_rounded(Value& /*value*/) noexcept {}
 #endif
 
 // The same for one element in a register, where the target has a register
-// that holds it as T: no store and load, as keep_rounded takes.
+// that holds it as T (the asm constraint's letter for it): no store and
+// load, as keep_rounded takes.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__SSE2_MATH__)
+#define NUMERIC_VECTOR_DETAIL_FLOAT_REGISTER "+x"
+#elif (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__)
+#define NUMERIC_VECTOR_DETAIL_FLOAT_REGISTER "+w"
+#endif
+#ifdef NUMERIC_VECTOR_DETAIL_FLOAT_REGISTER
 template <typename T>
 inline void keep_rounded_element(T& value) noexcept {
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__SSE2_MATH__)
-    if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) {
-        __asm__("" : "+x"(value));
-        return;
-    }
-#elif (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__)
-    if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) {
-        __asm__("" : "+w"(value));
-        return;
-    }
-#endif
+    if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>)
+        __asm__("" : NUMERIC_VECTOR_DETAIL_FLOAT_REGISTER(value));
+    else
+        keep_rounded(value);
+}
+#else
+template <typename T>
+inline void keep_rounded_element(T& value) noexcept {
     keep_rounded(value);
 }
+#endif
 
 namespace terms {
 
