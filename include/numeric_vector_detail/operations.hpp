@@ -152,6 +152,19 @@ struct Doubles {
                                                              __m256i second) noexcept {
         return as_lanes(_mm256_max_pd(as_doubles(first), as_doubles(second)));
     }
+    // All ones where the lanes are equal, none where either is NaN.
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i equal(__m256i first, __m256i second) noexcept {
+        return as_lanes(_mm256_cmp_pd(as_doubles(first), as_doubles(second), _CMP_EQ_OQ));
+    }
+    // All ones where the lane is NaN.
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i nan(__m256i value) noexcept {
+        return as_lanes(_mm256_cmp_pd(as_doubles(value), as_doubles(value), _CMP_UNORD_Q));
+    }
+    // `chosen`'s lanes where `mask` is all ones, `other`'s where it is none.
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i select(__m256i mask, __m256i chosen,
+                                                            __m256i other) noexcept {
+        return as_lanes(_mm256_blendv_pd(as_doubles(other), as_doubles(chosen), as_doubles(mask)));
+    }
     NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i magnitude(__m256i value) noexcept {
         return as_lanes(_mm256_andnot_pd(_mm256_set1_pd(-0.0), as_doubles(value)));
     }
@@ -188,6 +201,19 @@ struct Floats {
     NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i maximum(__m256i first,
                                                              __m256i second) noexcept {
         return as_lanes(_mm256_max_ps(as_floats(first), as_floats(second)));
+    }
+    // All ones where the lanes are equal, none where either is NaN.
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i equal(__m256i first, __m256i second) noexcept {
+        return as_lanes(_mm256_cmp_ps(as_floats(first), as_floats(second), _CMP_EQ_OQ));
+    }
+    // All ones where the lane is NaN.
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i nan(__m256i value) noexcept {
+        return as_lanes(_mm256_cmp_ps(as_floats(value), as_floats(value), _CMP_UNORD_Q));
+    }
+    // `chosen`'s lanes where `mask` is all ones, `other`'s where it is none.
+    NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i select(__m256i mask, __m256i chosen,
+                                                            __m256i other) noexcept {
+        return as_lanes(_mm256_blendv_ps(as_floats(other), as_floats(chosen), as_floats(mask)));
     }
     NUMERIC_VECTOR_DETAIL_AVX2_INLINE static __m256i magnitude(__m256i value) noexcept {
         return as_lanes(_mm256_andnot_ps(_mm256_set1_ps(-0.0F), as_floats(value)));
@@ -675,10 +701,13 @@ struct Minimum : ExactBinary {
     template <typename T>
     NUMERIC_VECTOR_DETAIL_AVX2_TARGET static __m256i lanes(__m256i lhs, __m256i rhs) noexcept {
         if constexpr (std::is_floating_point_v<T>) {
-            // min_pd gives its second operand where either is NaN, or both
-            // are equal: the OR of both orders is the NaN, or the -0.
-            return _mm256_or_si256(lanes::Of<T>::minimum(lhs, rhs),
-                                   lanes::Of<T>::minimum(rhs, lhs));
+            // min_pd gives rhs where either is NaN or both are equal: ORed
+            // with lhs where equal, zeros of either sign give -0, and a NaN
+            // lhs comes out as it was, as the element function has them.
+            using Lanes = lanes::Of<T>;
+            const __m256i least = _mm256_or_si256(Lanes::minimum(lhs, rhs),
+                                                  _mm256_and_si256(Lanes::equal(lhs, rhs), lhs));
+            return Lanes::select(Lanes::nan(lhs), lhs, least);
         } else {
             return lanes::Of<T>::minimum(lhs, rhs);
         }
