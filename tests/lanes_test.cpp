@@ -40,22 +40,13 @@ T payload_nan(bool negative) {
 }
 
 template <typename T>
-std::vector<T> special_values() {
+std::vector<T> edge_values() {
     using Limits = std::numeric_limits<T>;
     if constexpr (std::is_floating_point_v<T>) {
-        return {T(0),
-                T(-0.0),
-                Limits::infinity(),
-                -Limits::infinity(),
-                Limits::quiet_NaN(),
-                -Limits::quiet_NaN(),
-                payload_nan<T>(false),
-                payload_nan<T>(true),
-                T(1),
-                T(-1),
-                Limits::denorm_min(),
-                -(Limits::min)(),
-                (Limits::max)()};
+        std::vector<T> values = test_support::special_values<T>();
+        values.push_back(payload_nan<T>(false));
+        values.push_back(payload_nan<T>(true));
+        return values;
     } else {
         return {T(0),
                 T(1),
@@ -157,7 +148,7 @@ TYPED_TEST_SUITE(Lanes, LaneTypes, ByIndex);
 
 TYPED_TEST(Lanes, AgreeWithTheirElementFunctionOnSpecialValues) {
     using T = TypeParam;
-    const std::vector<T> specials = special_values<T>();
+    const std::vector<T> specials = edge_values<T>();
     // Every pair, twice and the second time one place on, so that each
     // comes up at two places of a register and the last few in the tail.
     std::vector<T> lhsValues;
