@@ -15,6 +15,7 @@
 #include "expressions.hpp"
 #include "kernels.hpp"
 #include "operands.hpp"
+#include "operation_questions.hpp"
 #include "operations.hpp"
 #include "terms.hpp"
 
@@ -64,6 +65,8 @@ struct Evaluation {
         Vector<typename Leaf::Element>::check_divisors(leaf.bind().values, leaf.length());
     }
     // A computed divisor: a pass of its own, before anything is written.
+    // Element by element rather than through the kernels, which write a
+    // result: a failed check reserves no storage.
     template <typename Operation, typename Lhs, typename Rhs>
     static void divisors(const expressions::Node<Operation, Lhs, Rhs>& computed) {
         const auto terms = computed.bind();

@@ -14,6 +14,7 @@
 #include "expressions.hpp"
 #include "kernels.hpp"
 #include "operands.hpp"
+#include "operation_questions.hpp"
 #include "operations.hpp"
 
 NUMERIC_VECTOR_DETAIL_BEGIN_NAMESPACE
