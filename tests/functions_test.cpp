@@ -45,30 +45,18 @@ bool same_bits(T actual, T expected) {
     }
 }
 
-// Values that every function meets: zeros of either sign, infinities, NaN
-// of either sign, the least subnormal and normal, the greatest finite, then
-// pseudo-random values that reach the domains' edges (|x| < 1 for asin and
-// acos, x > 0 for log and sqrt) and beyond.
+// Values that every function meets, the special ones (test_support.hpp),
+// then pseudo-random values that reach the domains' edges (|x| < 1 for asin
+// and acos, x > 0 for log and sqrt) and beyond.
 template <typename T>
 std::vector<T> special_values(int n, int salt) {
-    using Limits = std::numeric_limits<T>;
-    const T specials[] = {T(0),
-                          T(-0.0),
-                          Limits::infinity(),
-                          -Limits::infinity(),
-                          Limits::quiet_NaN(),
-                          -Limits::quiet_NaN(),
-                          Limits::denorm_min(),
-                          -(Limits::min)(),
-                          (Limits::max)(),
-                          T(1),
-                          T(-1),
-                          T(0.5)};
+    const std::vector<T> special = test_support::special_values<T>();
     std::vector<T> values;
-    const auto count = static_cast<int>(sizeof specials / sizeof specials[0]);
+    const auto count = static_cast<int>(special.size());
     for (int i = 0; i < n; ++i) {
         const int turn = (i * 37 + salt) % 211;
-        values.push_back(turn < count ? specials[turn] : static_cast<T>(turn - 105) / T(64));
+        values.push_back(turn < count ? special[static_cast<std::size_t>(turn)]
+                                      : static_cast<T>(turn - 105) / T(64));
     }
     return values;
 }
@@ -105,6 +93,7 @@ std::vector<Unary<T>> unary_functions() {
     // clang-format on
 }
 
+// A function of two vectors alone leaves its scalar forms null.
 template <typename T>
 struct Binary {
     const char* name;
@@ -112,6 +101,7 @@ struct Binary {
     Vector<T> (*scalar_right)(const Vector<T>&, T);
     Vector<T> (*scalar_left)(T, const Vector<T>&);
     T (*reference)(T, T);
+    bool exact;  // as Unary's
 };
 
 template <typename T>
@@ -120,10 +110,10 @@ std::vector<Binary<T>> binary_functions() {
     return {
         {"pow", [](const V& a, const V& b) { return pow(a, b); },
          [](const V& a, T s) { return pow(a, s); }, [](T s, const V& a) { return pow(s, a); },
-         [](T x, T y) -> T { return std::pow(x, y); }},
+         [](T x, T y) -> T { return std::pow(x, y); }, false},
         {"atan2", [](const V& a, const V& b) { return atan2(a, b); },
          [](const V& a, T s) { return atan2(a, s); }, [](T s, const V& a) { return atan2(s, a); },
-         [](T x, T y) -> T { return std::atan2(x, y); }},
+         [](T x, T y) -> T { return std::atan2(x, y); }, false},
     };
 }
 
@@ -176,12 +166,51 @@ TYPED_TEST(FloatingFunctions, EveryFunctionMatchesItsReference) {
                 right.push_back(function.reference(values[i], T(2.5)));
                 left.push_back(function.reference(T(-0.75), values[i]));
             }
-            EXPECT_TRUE(same_as_reference(function.vectors(a, b), both, false))
+            const bool exact = function.exact && reference::exact_arithmetic;
+            EXPECT_TRUE(same_as_reference(function.vectors(a, b), both, exact))
                 << function.name << "(a, b), " << n << " elements";
-            EXPECT_TRUE(same_as_reference(function.scalar_right(a, T(2.5)), right, false))
+            if (function.scalar_right == nullptr) continue;
+            EXPECT_TRUE(same_as_reference(function.scalar_right(a, T(2.5)), right, exact))
                 << function.name << "(a, s), " << n << " elements";
-            EXPECT_TRUE(same_as_reference(function.scalar_left(T(-0.75), a), left, false))
+            EXPECT_TRUE(same_as_reference(function.scalar_left(T(-0.75), a), left, exact))
                 << function.name << "(s, a), " << n << " elements";
+        }
+    }
+}
+
+// Each special value against each other one, in every form: the table above
+// seldom puts two of them in one pair, and ±0 against ±0 never.
+TYPED_TEST(FloatingFunctions, BinaryFunctionsTakeEveryPairOfSpecialValues) {
+    using T = TypeParam;
+    const std::vector<T> special = test_support::special_values<T>();
+    std::vector<T> lhsValues;
+    std::vector<T> rhsValues;
+    for (const T lhs : special) {
+        for (const T rhs : special) {
+            lhsValues.push_back(lhs);
+            rhsValues.push_back(rhs);
+        }
+    }
+    const Vector<T> a = make_vector(lhsValues);
+    const Vector<T> b = make_vector(rhsValues);
+    for (const Binary<T>& function : binary_functions<T>()) {
+        const bool exact = function.exact && reference::exact_arithmetic;
+        std::vector<T> both;
+        for (std::size_t i = 0; i < lhsValues.size(); ++i)
+            both.push_back(function.reference(lhsValues[i], rhsValues[i]));
+        EXPECT_TRUE(same_as_reference(function.vectors(a, b), both, exact)) << function.name;
+        if (function.scalar_right == nullptr) continue;
+        for (const T scalar : special) {
+            std::vector<T> right;
+            std::vector<T> left;
+            for (const T value : lhsValues) {
+                right.push_back(function.reference(value, scalar));
+                left.push_back(function.reference(scalar, value));
+            }
+            EXPECT_TRUE(same_as_reference(function.scalar_right(a, scalar), right, exact))
+                << function.name << "(a, " << scalar << ")";
+            EXPECT_TRUE(same_as_reference(function.scalar_left(scalar, a), left, exact))
+                << function.name << "(" << scalar << ", a)";
         }
     }
 }

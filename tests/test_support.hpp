@@ -2,6 +2,7 @@
 #define NUMERIC_VECTOR_TEST_SUPPORT_HPP
 
 #include <cstddef>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +37,26 @@ numeric_vector::Vector<T> make_vector(const std::vector<T>& values) {
 template <typename T>
 std::vector<T> elements_of(const numeric_vector::Vector<T>& vector) {
     return std::vector<T>(vector.begin(), vector.end());
+}
+
+// What floating-point functions and lanes meet at their edges: zeros and
+// infinities of either sign, NaN of either sign, the least subnormal and
+// normal, the greatest finite, and a few plain numbers.
+template <typename T>
+std::vector<T> special_values() {
+    using Limits = std::numeric_limits<T>;
+    return {T(0),
+            T(-0.0),
+            Limits::infinity(),
+            -Limits::infinity(),
+            Limits::quiet_NaN(),
+            -Limits::quiet_NaN(),
+            Limits::denorm_min(),
+            -(Limits::min)(),
+            (Limits::max)(),
+            T(1),
+            T(-1),
+            T(0.5)};
 }
 
 template <typename T>

@@ -15,12 +15,12 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <utility>
 
 #include "absent_kernels.hpp"
-#include "baseline_kernels.hpp"
 #include "config.hpp"
+#include "instructions.hpp"
 #include "operations.hpp"
+#include "register_memory.hpp"
 #include "terms.hpp"
 
 #if NUMERIC_VECTOR_DETAIL_AVX2
@@ -45,20 +45,11 @@ template <typename T>
 constexpr int lanes = static_cast<int>(sizeof(__m256i) / sizeof(T));
 
 using operations::lanes::broadcast;
-using terms::first_lanes;
-using terms::load;
-using terms::load_first;
-using terms::masked_ends;
-
-template <typename T>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline void store_first(T* to, int count,
-                                                          __m256i value) noexcept {
-    if constexpr (sizeof(T) == 4) {
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(to), first_lanes<T>(count), value);
-    } else {
-        _mm256_maskstore_epi64(reinterpret_cast<long long*>(to), first_lanes<T>(count), value);
-    }
-}
+using registers::first_lanes;
+using registers::load;
+using registers::load_first;
+using registers::masked_ends;
+using registers::store_first;
 
 // Whether every operation of a term has lanes for T.
 template <typename T>

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+// For std::cout alone, whose own buffer a failed check flushes; the header
+// needs <istream> and <ostream> anyway, so this adds only that declaration.
 #include <iostream>
 
 #include "config.hpp"
@@ -40,6 +42,11 @@ NUMERIC_VECTOR_DETAIL_COLD inline void flush_standard_output() noexcept {
     (void)std::fflush(stderr);
     std::abort();
 }
+
+// The internals' checks of operands, defined at <numeric_vector>'s end so
+// that a failed one names the header that users include.
+inline void check_lengths(int lhsLength, int rhsLength);
+inline void check_count(int count);
 
 }  // namespace detail
 NUMERIC_VECTOR_DETAIL_END_NAMESPACE

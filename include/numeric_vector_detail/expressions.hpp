@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "config.hpp"
+#include "operation_questions.hpp"
 #include "operations.hpp"
 #include "terms.hpp"
 

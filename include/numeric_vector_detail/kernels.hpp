@@ -20,6 +20,7 @@
 #include "avx2_kernels.hpp"
 #include "baseline_kernels.hpp"
 #include "config.hpp"
+#include "operation_questions.hpp"
 #include "operations.hpp"
 #include "sse2_kernels.hpp"
 #include "terms.hpp"

@@ -12,13 +12,13 @@
 #ifndef NUMERIC_VECTOR_DETAIL_SSE2_KERNELS_HPP
 #define NUMERIC_VECTOR_DETAIL_SSE2_KERNELS_HPP
 
-#include <array>
 #include <cstring>
 #include <type_traits>
 
 #include "absent_kernels.hpp"
 #include "config.hpp"
 #include "operations.hpp"
+#include "register_memory.hpp"
 #include "terms.hpp"
 
 #if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
@@ -72,7 +72,7 @@ NUMERIC_VECTOR_DETAIL_SSE2_TARGET void apply(T* result, Terms terms, int n) noex
     for (; n - i >= width; i += width)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(result + i), terms.sse2_lanes(i));
     if (i < n) {
-        terms::RegisterElements<T> rest{};
+        registers::RegisterElements<T> rest{};
         _mm_storeu_si128(reinterpret_cast<__m128i*>(rest.data()), terms.sse2_first(i, n - i));
         std::memcpy(result + i, rest.data(), static_cast<std::size_t>(n - i) * sizeof(T));
     }

@@ -30,7 +30,10 @@
 #include <utility>
 
 #include "config.hpp"
+#include "instructions.hpp"
+#include "operation_questions.hpp"
 #include "operations.hpp"
+#include "register_memory.hpp"
 
 #if NUMERIC_VECTOR_DETAIL_AVX2
 #include <immintrin.h>
@@ -59,22 +62,27 @@ inline void keep_rounded(Value& /*value*/) noexcept {}
 #endif
 
 // The same for one element in a register, where the target has a register
-// that holds it as T: no store and load, as keep_rounded takes.
+// that holds it as T (the asm constraint's letter for it): no store and
+// load, as keep_rounded takes.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__SSE2_MATH__)
+#define NUMERIC_VECTOR_DETAIL_FLOAT_REGISTER "+x"
+#elif (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__)
+#define NUMERIC_VECTOR_DETAIL_FLOAT_REGISTER "+w"
+#endif
+#ifdef NUMERIC_VECTOR_DETAIL_FLOAT_REGISTER
 template <typename T>
 inline void keep_rounded_element(T& value) noexcept {
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__SSE2_MATH__)
-    if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) {
-        __asm__("" : "+x"(value));
-        return;
-    }
-#elif (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__)
-    if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) {
-        __asm__("" : "+w"(value));
-        return;
-    }
-#endif
+    if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>)
+        __asm__("" : NUMERIC_VECTOR_DETAIL_FLOAT_REGISTER(value));
+    else
+        keep_rounded(value);
+}
+#else
+template <typename T>
+inline void keep_rounded_element(T& value) noexcept {
     keep_rounded(value);
 }
+#endif
 
 namespace terms {
 
@@ -104,61 +112,12 @@ constexpr bool keeps_rounded =
     (operations::fusable<Operation, T> && products_may_fuse) || held_wider<T>;
 
 #if NUMERIC_VECTOR_DETAIL_AVX2
-
-template <typename T>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i load(const T* from) noexcept {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-}
-
-// Elements of 4 and 8 bytes, which floating point has, load and store the
-// last few lanes of a vector under a mask. Integers of 1 and 2 bytes, which
-// have no masked loads, take their last elements from the element
-// function: integer results have no rounding that could differ.
-template <typename T>
-constexpr bool masked_ends = sizeof(T) == 4 || sizeof(T) == 8;
-
-// All ones in the first `count` lanes.
-template <typename T>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i first_lanes(int count) noexcept {
-    if constexpr (sizeof(T) == 4) {
-        return _mm256_cmpgt_epi32(_mm256_set1_epi32(count),
-                                  _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    } else {
-        // Both halves of each 8-byte lane, by 4-byte comparisons: a 64-bit
-        // count took 32-bit x86 two stores and a reload that stalled.
-        return _mm256_cmpgt_epi32(_mm256_set1_epi32(count),
-                                  _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
-    }
-}
-
-// The `count` elements at `from`, fewer than a register holds, then
-// `padding`; nothing past them is read.
-template <typename T>
-NUMERIC_VECTOR_DETAIL_AVX2_TARGET inline __m256i load_first(const T* from, int count,
-                                                            T padding) noexcept {
-    const __m256i mask = first_lanes<T>(count);
-    __m256i loaded{};
-    if constexpr (sizeof(T) == 4) {
-        loaded = _mm256_maskload_epi32(reinterpret_cast<const int*>(from), mask);
-    } else {
-        loaded = _mm256_maskload_epi64(reinterpret_cast<const long long*>(from), mask);
-    }
-    return _mm256_blendv_epi8(operations::lanes::broadcast(padding), loaded, mask);
-}
-
+using registers::load;
+using registers::load_first;
 #endif
-
 #if NUMERIC_VECTOR_DETAIL_X87_ARITHMETIC
-
-template <typename T>
-NUMERIC_VECTOR_DETAIL_SSE2_INLINE inline __m128i sse2_load(const T* from) noexcept {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-}
-
-// A register's elements in memory, sized as std::array takes it.
-template <typename T>
-using RegisterElements = std::array<T, 16 / sizeof(T)>;  // an SSE2 register holds 16 bytes
-
+using registers::RegisterElements;
+using registers::sse2_load;
 #endif
 
 // The elements of a vector. Past the end a register takes ones, which no
